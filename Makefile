@@ -1,6 +1,6 @@
 # The two commands of the README. Both start with scripts/setup, so a fresh machine needs nothing else.
 JOBS ?= 2
-GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+GEN := -G Ninja
 
 .PHONY: run test setup build-release build-debug clean
 
