@@ -1,0 +1,394 @@
+#include "kit/services/AnalyticsClient.h"
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "kit/network/HttpClient.h"
+#include "kit/services/DeviceIdentity.h"
+#include "kit/services/XdgDirs.h"
+#include "kit/services/detail/Files.h"
+
+namespace kit::services {
+
+using kit::network::HttpRequest;
+using kit::network::HttpResponse;
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr auto kUtf8Replace = Json::error_handler_t::replace;
+
+Json toJson(const PropertyValue& value) {
+    return std::visit([](const auto& v) { return Json(v); }, value);
+}
+
+Json toJson(const Properties& properties) {
+    Json object = Json::object();
+    for (const auto& [key, value] : properties) object[key] = toJson(value);
+    return object;
+}
+
+std::string lowerCased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+}  // namespace
+
+AnalyticsIdentify& AnalyticsIdentify::set(std::string key, std::optional<PropertyValue> value) {
+    ops_[std::move(key)] = std::move(value);
+    return *this;
+}
+
+struct AnalyticsClient::State : std::enable_shared_from_this<State> {
+    struct Upload {
+        std::uint64_t generation = 0;
+        std::size_t events = 0;
+        int attempt = 0;
+        std::string body;
+    };
+
+    AnalyticsClientConfig config;
+    std::shared_ptr<kit::network::HttpClient> http;
+    rx::SchedulerPtr timers;
+
+    mutable std::mutex mutex;
+    std::deque<std::string> pending;  // outbox lines, oldest first; mirrors the file
+    std::string apiKey;
+    std::optional<std::string> userId;
+    std::int64_t sessionId = -1;
+    bool trackSessions = false;
+    bool closed = false;
+
+    bool inFlight = false;
+    std::size_t inFlightEvents = 0;  // the first entries of `pending`
+    std::uint64_t generation = 0;
+    int attempt = 0;  // tries made on the batch at the front
+    bool retryScheduled = false;
+    bool flushScheduled = false;
+    rx::Disposable request;
+    rx::Disposable retryTimer;
+    rx::Disposable flushTimer;
+
+    std::int64_t nowMs() const {
+        const auto now = config.clock ? config.clock() : std::chrono::system_clock::now();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch())
+            .count();
+    }
+
+    // --- outbox (mutex held) ---
+
+    void load() {
+        detail::ensureDirectory(config.outboxPath.parent_path(), 0700);
+        const auto read = detail::readFile(config.outboxPath);
+        if (read.status != detail::ReadStatus::ok) return;
+        bool damaged = !read.bytes.empty() && read.bytes.back() != '\n';
+        std::size_t start = 0;
+        while (start < read.bytes.size()) {
+            std::size_t end = read.bytes.find('\n', start);
+            if (end == std::string::npos) end = read.bytes.size();
+            std::string line = read.bytes.substr(start, end - start);
+            start = end + 1;
+            if (line.empty()) continue;
+            // A line cut short by a crash or edited by hand is skipped, not fatal.
+            const auto parsed = Json::parse(line, nullptr, false);
+            if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("event_type")) {
+                damaged = true;
+                continue;
+            }
+            pending.push_back(std::move(line));
+        }
+        if (damaged) rewrite();
+        trimIfNeeded();
+    }
+
+    void rewrite() {
+        std::string content;
+        for (const auto& line : pending) content += line + '\n';
+        std::string error;
+        if (!detail::writeFileAtomically(config.outboxPath, content, 0600, &error))
+            std::cerr << "Analytics outbox could not be saved: " << error << '\n';
+    }
+
+    void append(Json event) {
+        std::string line = event.dump(-1, ' ', false, kUtf8Replace);
+        std::string error;
+        if (!detail::appendDurably(config.outboxPath, line + '\n', 0600, &error))
+            std::cerr << "Analytics outbox could not be written: " << error << '\n';
+        pending.push_back(std::move(line));
+        trimIfNeeded();
+    }
+
+    void trimIfNeeded() {
+        if (config.maxOutboxEvents == 0 || inFlight || pending.size() <= config.maxOutboxEvents)
+            return;
+        pending.erase(
+            pending.begin(),
+            pending.begin() + static_cast<std::ptrdiff_t>(pending.size() - config.maxOutboxEvents));
+        rewrite();
+    }
+
+    void removeFront(std::size_t count) {
+        count = std::min(count, pending.size());
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(count));
+        rewrite();
+    }
+
+    Json makeEvent(std::string name) const {
+        Json event = Json::object();
+        event["event_type"] = std::move(name);
+        if (userId) event["user_id"] = *userId;
+        event["session_id"] = sessionId;
+        event["time"] = nowMs();
+        event["insert_id"] = lowerCased(makeRandomUuid());
+        return event;
+    }
+
+    void appendNamed(std::string name, const std::optional<Properties>& properties) {
+        Json event = makeEvent(std::move(name));
+        if (properties) event["event_properties"] = toJson(*properties);
+        append(std::move(event));
+    }
+
+    void startSession() {
+        sessionId = std::max(nowMs(), sessionId + 1);
+        if (trackSessions) appendNamed("session_start", std::nullopt);
+    }
+
+    // --- uploads ---
+
+    // Starts an upload when one is due, or arms the flush timer when events wait for company.
+    void kick(bool force) {
+        std::optional<Upload> upload;
+        bool armFlush = false;
+        {
+            std::lock_guard lock(mutex);
+            if (closed || !http || config.endpoint.empty() || apiKey.empty() || inFlight ||
+                retryScheduled || pending.empty())
+                return;
+            if (force || pending.size() >= config.batchSize) {
+                upload = beginUpload();
+            } else if (!flushScheduled) {
+                flushScheduled = armFlush = true;
+            }
+        }
+        if (armFlush) {
+            auto timer = timers->scheduleAfter(config.flushInterval, [weak = weak_from_this()] {
+                const auto self = weak.lock();
+                if (!self) return;
+                {
+                    std::lock_guard lock(self->mutex);
+                    self->flushScheduled = false;
+                }
+                self->kick(true);
+            });
+            std::lock_guard lock(mutex);
+            flushTimer = timer;
+        }
+        if (upload) send(*upload);
+    }
+
+    Upload beginUpload() {
+        Upload upload;
+        upload.events = std::min(std::max<std::size_t>(config.batchSize, 1), pending.size());
+        Json events = Json::array();
+        for (std::size_t i = 0; i < upload.events; ++i) events.push_back(Json::parse(pending[i]));
+        Json body = {{"api_key", apiKey}, {"events", std::move(events)}};
+        upload.body = body.dump(-1, ' ', false, kUtf8Replace);
+        inFlight = true;
+        inFlightEvents = upload.events;
+        upload.attempt = ++attempt;
+        upload.generation = ++generation;
+        return upload;
+    }
+
+    void send(const Upload& upload) {
+        report({AnalyticsUploadReport::Outcome::started, upload.events, upload.attempt, 0,
+                std::nullopt, std::chrono::milliseconds(0)});
+        HttpRequest httpRequest;
+        httpRequest.method = "POST";
+        httpRequest.url = config.endpoint;
+        httpRequest.headers = {{"Content-Type", "application/json"}, {"Accept", "*/*"}};
+        httpRequest.body = upload.body;
+        httpRequest.timeout = config.requestTimeout;
+        auto disposable =
+            http->send(std::move(httpRequest), [weak = weak_from_this()](HttpResponse response) {
+                if (const auto self = weak.lock()) self->finished(std::move(response));
+            });
+        std::lock_guard lock(mutex);
+        if (inFlight && generation == upload.generation) request = disposable;
+    }
+
+    void finished(HttpResponse response) {
+        AnalyticsUploadReport result;
+        bool continueDraining = false;
+        {
+            std::lock_guard lock(mutex);
+            if (closed || !inFlight) return;
+            inFlight = false;
+            request = rx::Disposable();
+            result.events = inFlightEvents;
+            result.attempt = attempt;
+            result.status = response.status;
+            result.error = response.error;
+            const bool refused = !response.error && response.status >= 400 &&
+                                 response.status < 500 && response.status != 429;
+            if (response.ok() || refused) {
+                removeFront(inFlightEvents);
+                attempt = 0;
+                result.outcome = refused ? AnalyticsUploadReport::Outcome::dropped
+                                         : AnalyticsUploadReport::Outcome::delivered;
+                if (refused) {
+                    std::cerr << "Analytics upload refused with status " << response.status << "; "
+                              << result.events << " events dropped\n";
+                }
+                continueDraining = !pending.empty();
+            } else if (attempt >= config.maxAttemptsPerBatch) {
+                attempt = 0;
+                result.outcome = AnalyticsUploadReport::Outcome::gaveUp;
+            } else {
+                result.outcome = AnalyticsUploadReport::Outcome::willRetry;
+                result.retryIn = backoffAfter(attempt);
+                retryScheduled = true;
+            }
+            inFlightEvents = 0;
+            trimIfNeeded();
+        }
+        if (result.outcome == AnalyticsUploadReport::Outcome::willRetry) {
+            auto timer = timers->scheduleAfter(result.retryIn, [weak = weak_from_this()] {
+                if (const auto self = weak.lock()) self->retry();
+            });
+            std::lock_guard lock(mutex);
+            retryTimer = timer;
+        }
+        report(result);
+        if (continueDraining) kick(true);
+    }
+
+    void retry() {
+        std::optional<Upload> upload;
+        {
+            std::lock_guard lock(mutex);
+            retryScheduled = false;
+            if (closed) return;
+            if (pending.empty()) {
+                attempt = 0;
+                return;
+            }
+            upload = beginUpload();
+        }
+        send(*upload);
+    }
+
+    std::chrono::milliseconds backoffAfter(int failedAttempts) const {
+        auto delay = config.initialBackoff;
+        for (int i = 1; i < failedAttempts && delay < config.maxBackoff; ++i) delay *= 2;
+        return std::min(delay, config.maxBackoff);
+    }
+
+    void report(const AnalyticsUploadReport& result) const {
+        if (config.onUpload) config.onUpload(result);
+    }
+};
+
+AnalyticsClient::AnalyticsClient(AnalyticsClientConfig config,
+                                 std::shared_ptr<kit::network::HttpClient> http,
+                                 rx::SchedulerPtr timers)
+    : state_(std::make_shared<State>()) {
+    if (config.outboxPath.empty()) config.outboxPath = defaultOutboxPath();
+    state_->config = std::move(config);
+    state_->http = std::move(http);
+    state_->timers = std::move(timers);
+    std::lock_guard lock(state_->mutex);
+    state_->load();
+}
+
+AnalyticsClient::~AnalyticsClient() {
+    rx::Disposable request, retryTimer, flushTimer;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->closed = true;
+        request = state_->request;
+        retryTimer = state_->retryTimer;
+        flushTimer = state_->flushTimer;
+    }
+    // Outside the lock: disposing waits for a completion that may be taking it.
+    request.dispose();
+    retryTimer.dispose();
+    flushTimer.dispose();
+}
+
+std::filesystem::path AnalyticsClient::defaultOutboxPath() {
+    return appDataDir() / "analytics-outbox.jsonl";
+}
+
+void AnalyticsClient::setTrackingSessionEvents(bool enabled) {
+    std::lock_guard lock(state_->mutex);
+    state_->trackSessions = enabled;
+}
+
+void AnalyticsClient::initialize(std::string apiKey) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->apiKey = std::move(apiKey);
+        if (state_->sessionId < 0) state_->startSession();
+    }
+    state_->kick(true);
+}
+
+void AnalyticsClient::setUserId(std::string userId, bool startNewSession) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (startNewSession && state_->sessionId >= 0 && state_->trackSessions)
+            state_->appendNamed("session_end", std::nullopt);
+        state_->userId = std::move(userId);
+        if (startNewSession) state_->startSession();
+    }
+    state_->kick(false);
+}
+
+void AnalyticsClient::logEvent(std::string name, std::optional<Properties> properties) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->appendNamed(std::move(name), properties);
+    }
+    state_->kick(false);
+}
+
+void AnalyticsClient::identify(const AnalyticsIdentify& identify) {
+    {
+        std::lock_guard lock(state_->mutex);
+        Json set = Json::object();
+        Json unset = Json::object();
+        for (const auto& [key, value] : identify.operations()) {
+            if (value) {
+                set[key] = toJson(*value);
+            } else {
+                unset[key] = "-";
+            }
+        }
+        Json userProperties = Json::object();
+        if (!set.empty()) userProperties["$set"] = std::move(set);
+        if (!unset.empty()) userProperties["$unset"] = std::move(unset);
+        Json event = state_->makeEvent("$identify");
+        event["user_properties"] = std::move(userProperties);
+        state_->append(std::move(event));
+    }
+    state_->kick(false);
+}
+
+void AnalyticsClient::flush() {
+    state_->kick(true);
+}
+
+std::size_t AnalyticsClient::pendingEventCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->pending.size();
+}
+
+}  // namespace kit::services

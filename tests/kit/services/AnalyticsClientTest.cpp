@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+
+#include "TempDir.h"
+#include "kit/network/HttpClient.h"
+#include "kit/services/AnalyticsClient.h"
+#include "rx/VirtualTimeScheduler.h"
+#include "support/LoopbackHttpServer.h"
+
+namespace kit::services {
+namespace {
+
+using namespace std::chrono_literals;
+using lumora::test::LoopbackHttpServer;
+using lumora::test::ScriptedResponse;
+using Json = nlohmann::json;
+using Outcome = AnalyticsUploadReport::Outcome;
+
+constexpr const char* kApiKey = "0123456789abcdef0123456789abcdef";
+constexpr std::int64_t kStartMs = 1'700'000'000'000;
+
+class AnalyticsClientTest : public ::testing::Test {
+protected:
+    AnalyticsClientConfig config(bool withEndpoint = true) {
+        AnalyticsClientConfig config;
+        config.outboxPath = outbox;
+        if (withEndpoint) config.endpoint = server.url("/2/httpapi");
+        config.clock = [this] {
+            return std::chrono::system_clock::time_point(std::chrono::milliseconds(clockMs.load()));
+        };
+        config.onUpload = [this](const AnalyticsUploadReport& report) {
+            std::lock_guard lock(mutex);
+            reports.push_back(report);
+            reported.notify_all();
+        };
+        return config;
+    }
+
+    std::unique_ptr<AnalyticsClient> makeClient(AnalyticsClientConfig configuration) {
+        return std::make_unique<AnalyticsClient>(std::move(configuration), http, timers);
+    }
+
+    // The report at `index`, waiting for the network thread to send it.
+    AnalyticsUploadReport report(std::size_t index) {
+        std::unique_lock lock(mutex);
+        if (!reported.wait_for(lock, 20s, [&] { return reports.size() > index; })) {
+            ADD_FAILURE() << "no upload report #" << index;
+            return {};
+        }
+        return reports[index];
+    }
+
+    std::size_t reportCount() {
+        std::lock_guard lock(mutex);
+        return reports.size();
+    }
+
+    std::vector<Json> outboxLines() const {
+        std::vector<Json> lines;
+        std::istringstream text(test_support::readText(outbox));
+        std::string line;
+        while (std::getline(text, line)) lines.push_back(Json::parse(line));
+        return lines;
+    }
+
+    static std::vector<std::string> eventTypes(const Json& events) {
+        std::vector<std::string> types;
+        for (const auto& event : events) types.push_back(event.at("event_type"));
+        return types;
+    }
+
+    test_support::TempDir dir;
+    std::filesystem::path outbox = dir / "lumora/analytics-outbox.jsonl";
+    LoopbackHttpServer server;
+    std::shared_ptr<kit::network::HttpClient> http = kit::network::HttpClient::create("LumoraTest");
+    std::shared_ptr<rx::VirtualTimeScheduler> timers = std::make_shared<rx::VirtualTimeScheduler>();
+    std::atomic<std::int64_t> clockMs{kStartMs};
+
+    std::mutex mutex;
+    std::condition_variable reported;
+    std::vector<AnalyticsUploadReport> reports;
+};
+
+TEST_F(AnalyticsClientTest, WithoutAnEndpointEventsOnlyGoToTheOutbox) {
+    auto client = makeClient(config(false));
+    client->setTrackingSessionEvents(true);
+    client->initialize(kApiKey);
+    client->logEvent("first_launch", Properties{{"first_event", true}});
+    client->logEvent("editor_screen_shown", std::nullopt);
+    client->flush();
+    timers->advanceBy(24h);
+
+    EXPECT_EQ(reportCount(), 0u);
+    EXPECT_EQ(client->pendingEventCount(), 3u);
+    EXPECT_EQ(eventTypes(outboxLines()),
+              (std::vector<std::string>{"session_start", "first_launch", "editor_screen_shown"}));
+    EXPECT_EQ(test_support::readText(outbox).find(kApiKey), std::string::npos);
+    EXPECT_EQ(test_support::permissions(outbox), 0600u);
+}
+
+TEST_F(AnalyticsClientTest, OutboxLinesDescribeEachEvent) {
+    auto client = makeClient(config(false));
+    client->setTrackingSessionEvents(true);
+    client->initialize(kApiKey);
+    client->setUserId("user-1");
+    client->logEvent("editor_screen_action_clicked", Properties{{"images", std::int64_t{3}},
+                                                                {"source", std::string("share")},
+                                                                {"first_event", true},
+                                                                {"ratio", 0.5}});
+    client->logEvent("plain", std::nullopt);
+    client->identify(AnalyticsIdentify().set("plan", std::string("pro")).set("old", std::nullopt));
+    clockMs += 1000;
+    client->setUserId("user-2", true);
+
+    const auto lines = outboxLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(eventTypes(lines),
+              (std::vector<std::string>{"session_start", "editor_screen_action_clicked", "plain",
+                                        "$identify", "session_end", "session_start"}));
+
+    EXPECT_FALSE(lines[0].contains("user_id"));
+    EXPECT_FALSE(lines[0].contains("event_properties"));
+    EXPECT_EQ(lines[0]["session_id"], kStartMs);
+    EXPECT_EQ(lines[0]["time"], kStartMs);
+
+    EXPECT_EQ(lines[1]["event_properties"],
+              Json::parse(R"({"images":3,"source":"share","first_event":true,"ratio":0.5})"));
+    EXPECT_EQ(lines[1]["user_id"], "user-1");
+    EXPECT_EQ(lines[1]["session_id"], kStartMs);
+    EXPECT_FALSE(lines[2].contains("event_properties"));
+    EXPECT_EQ(lines[3]["user_properties"],
+              Json::parse(R"({"$set":{"plan":"pro"},"$unset":{"old":"-"}})"));
+
+    EXPECT_EQ(lines[4]["session_id"], kStartMs);
+    EXPECT_EQ(lines[4]["user_id"], "user-1");
+    EXPECT_EQ(lines[5]["session_id"], kStartMs + 1000);
+    EXPECT_EQ(lines[5]["user_id"], "user-2");
+    EXPECT_EQ(lines[5]["time"], kStartMs + 1000);
+
+    const std::regex lowerUuid(
+        "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    std::set<std::string> insertIds;
+    for (const auto& line : lines) {
+        const std::string id = line.at("insert_id");
+        EXPECT_TRUE(std::regex_match(id, lowerUuid)) << id;
+        insertIds.insert(id);
+    }
+    EXPECT_EQ(insertIds.size(), lines.size());
+}
+
+TEST_F(AnalyticsClientTest, EventsBeforeInitializeHaveNoSession) {
+    auto client = makeClient(config(false));
+    client->logEvent("early", std::nullopt);
+    EXPECT_EQ(outboxLines().at(0)["session_id"], -1);
+}
+
+TEST_F(AnalyticsClientTest, UploadsInBatchesAndEmptiesTheOutbox) {
+    server.respond("/2/httpapi", ScriptedResponse::json(R"({"code":200})"));
+    auto configuration = config();
+    configuration.batchSize = 3;
+    auto client = makeClient(configuration);
+    for (int i = 0; i < 7; ++i) client->logEvent("e" + std::to_string(i), std::nullopt);
+    EXPECT_EQ(reportCount(), 0u) << "uploaded before the key was known";
+
+    client->initialize(kApiKey);
+    EXPECT_EQ(report(5).outcome, Outcome::delivered);
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    std::vector<std::string> sent;
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.path, "/2/httpapi");
+        EXPECT_EQ(request.header("Content-Type"), "application/json");
+        const auto body = Json::parse(request.body);
+        EXPECT_EQ(body["api_key"], kApiKey);
+        EXPECT_LE(body["events"].size(), 3u);
+        for (const auto& type : eventTypes(body["events"])) sent.push_back(type);
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{"e0", "e1", "e2", "e3", "e4", "e5", "e6"}));
+    EXPECT_EQ(client->pendingEventCount(), 0u);
+    EXPECT_TRUE(outboxLines().empty());
+}
+
+TEST_F(AnalyticsClientTest, FailedUploadIsRetriedAfterBackoffOnTheTimerScheduler) {
+    server.respondInTurn("/2/httpapi",
+                         {ScriptedResponse::withStatus(500), ScriptedResponse::withStatus(500),
+                          ScriptedResponse::json("{}")});
+    auto client = makeClient(config());
+    client->logEvent("e", std::nullopt);
+    client->initialize(kApiKey);
+
+    EXPECT_EQ(report(0).outcome, Outcome::started);
+    auto failed = report(1);
+    EXPECT_EQ(failed.outcome, Outcome::willRetry);
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_EQ(failed.retryIn, 1s);
+
+    timers->advanceBy(999ms);
+    EXPECT_EQ(reportCount(), 2u) << "retried before the backoff passed";
+    timers->advanceBy(1ms);
+    ASSERT_GE(reportCount(), 3u);
+    EXPECT_EQ(report(2).outcome, Outcome::started);
+    EXPECT_EQ(report(2).attempt, 2);
+
+    failed = report(3);
+    EXPECT_EQ(failed.outcome, Outcome::willRetry);
+    EXPECT_EQ(failed.retryIn, 2s);
+    timers->advanceBy(1999ms);
+    EXPECT_EQ(reportCount(), 4u);
+    timers->advanceBy(1ms);
+    EXPECT_EQ(report(5).outcome, Outcome::delivered);
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    const auto firstId = Json::parse(requests[0].body)["events"][0]["insert_id"];
+    for (const auto& request : requests)
+        EXPECT_EQ(Json::parse(request.body)["events"][0]["insert_id"], firstId);
+    EXPECT_EQ(client->pendingEventCount(), 0u);
+}
+
+TEST_F(AnalyticsClientTest, AttemptsAreCappedAndBackoffStopsGrowing) {
+    server.respond("/2/httpapi", ScriptedResponse::withStatus(503));
+    auto configuration = config();
+    configuration.maxAttemptsPerBatch = 4;
+    configuration.initialBackoff = 1s;
+    configuration.maxBackoff = 3s;
+    auto client = makeClient(configuration);
+    client->logEvent("e", std::nullopt);
+    client->initialize(kApiKey);
+
+    std::vector<std::chrono::milliseconds> delays;
+    for (std::size_t index = 1;; index += 2) {
+        const auto finished = report(index);
+        if (finished.outcome != Outcome::willRetry) {
+            EXPECT_EQ(finished.outcome, Outcome::gaveUp);
+            EXPECT_EQ(finished.attempt, 4);
+            break;
+        }
+        ASSERT_LT(index, 20u);
+        delays.push_back(finished.retryIn);
+        timers->advanceBy(finished.retryIn);
+    }
+    EXPECT_EQ(delays, (std::vector<std::chrono::milliseconds>{1s, 2s, 3s}));
+
+    timers->advanceBy(24h);
+    EXPECT_EQ(reportCount(), 8u);
+    EXPECT_EQ(server.requestCount(), 4u);
+    EXPECT_EQ(client->pendingEventCount(), 1u) << "events were lost after giving up";
+
+    client->flush();
+    EXPECT_EQ(report(8).attempt, 1) << "a later flush starts afresh";
+}
+
+TEST_F(AnalyticsClientTest, TheAnswerDecidesBetweenDeliveredDroppedAndRetry) {
+    struct Case {
+        const char* name;
+        std::optional<int> status;  // none: nothing listens at the endpoint
+        Outcome outcome;
+        std::size_t pendingAfter;
+    };
+    const Case cases[] = {
+        {"200", 200, Outcome::delivered, 0},
+        {"202", 202, Outcome::delivered, 0},
+        {"400", 400, Outcome::dropped, 0},
+        {"401", 401, Outcome::dropped, 0},
+        {"413", 413, Outcome::dropped, 0},
+        {"429", 429, Outcome::willRetry, 1},
+        {"500", 500, Outcome::willRetry, 1},
+        {"502", 502, Outcome::willRetry, 1},
+        {"refused", std::nullopt, Outcome::willRetry, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(mutex);
+            reports.clear();
+        }
+        std::filesystem::remove(outbox);
+        auto configuration = config();
+        if (c.status) {
+            server.respond("/2/httpapi", ScriptedResponse::withStatus(*c.status));
+        } else {
+            configuration.endpoint =
+                "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::closedPort()) +
+                "/2/httpapi";
+        }
+        auto client = makeClient(configuration);
+        client->logEvent("e", std::nullopt);
+        client->initialize(kApiKey);
+        const auto finished = report(1);
+        EXPECT_EQ(finished.outcome, c.outcome);
+        EXPECT_EQ(finished.error.has_value(), !c.status.has_value());
+        EXPECT_EQ(client->pendingEventCount(), c.pendingAfter);
+        EXPECT_EQ(outboxLines().size(), c.pendingAfter);
+    }
+}
+
+TEST_F(AnalyticsClientTest, OutboxSurvivesARestartAndIsUploadedThen) {
+    std::vector<std::string> ids;
+    {
+        auto offline = makeClient(config(false));
+        offline->logEvent("a", std::nullopt);
+        offline->logEvent("b", Properties{{"n", std::int64_t{1}}});
+        for (const auto& line : outboxLines()) ids.push_back(line["insert_id"]);
+    }
+    // A crash in the middle of a write leaves half a line behind.
+    {
+        std::ofstream append(outbox, std::ios::app);
+        append << R"({"event_type":"cut sh)";
+    }
+
+    server.respond("/2/httpapi", ScriptedResponse::json("{}"));
+    auto client = makeClient(config());
+    EXPECT_EQ(client->pendingEventCount(), 2u);
+    client->initialize(kApiKey);
+    EXPECT_EQ(report(1).outcome, Outcome::delivered);
+
+    ASSERT_EQ(server.requestCount(), 1u);
+    const auto events = Json::parse(server.requests()[0].body)["events"];
+    EXPECT_EQ(eventTypes(events), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(events[0]["insert_id"], ids[0]);
+    EXPECT_EQ(events[1]["insert_id"], ids[1]);
+    EXPECT_TRUE(outboxLines().empty());
+}
+
+TEST_F(AnalyticsClientTest, StoppingMidUploadKeepsTheEventsForNextTime) {
+    server.respond("/2/httpapi", ScriptedResponse::hang());
+    {
+        auto client = makeClient(config());
+        client->logEvent("e", std::nullopt);
+        client->initialize(kApiKey);
+        ASSERT_TRUE(server.waitForRequests(1));
+    }
+    EXPECT_EQ(makeClient(config(false))->pendingEventCount(), 1u);
+}
+
+TEST_F(AnalyticsClientTest, PendingEventsWaitForAFullBatchOrTheFlushInterval) {
+    server.respond("/2/httpapi", ScriptedResponse::json("{}"));
+    auto configuration = config();
+    configuration.batchSize = 3;
+    configuration.flushInterval = 30s;
+    auto client = makeClient(configuration);
+    client->initialize(kApiKey);
+
+    client->logEvent("e1", std::nullopt);
+    timers->advanceBy(29s);
+    EXPECT_EQ(reportCount(), 0u);
+    timers->advanceBy(1s);
+    ASSERT_GE(reportCount(), 1u);
+    EXPECT_EQ(report(1).outcome, Outcome::delivered);
+
+    client->logEvent("e2", std::nullopt);
+    client->logEvent("e3", std::nullopt);
+    EXPECT_EQ(reportCount(), 2u);
+    client->logEvent("e4", std::nullopt);
+    ASSERT_GE(reportCount(), 3u) << "a full batch goes at once";
+    EXPECT_EQ(report(2).events, 3u);
+    EXPECT_EQ(report(3).outcome, Outcome::delivered);
+}
+
+TEST_F(AnalyticsClientTest, OutboxKeepsOnlyTheNewestEventsBeyondItsLimit) {
+    auto configuration = config(false);
+    configuration.maxOutboxEvents = 3;
+    {
+        auto client = makeClient(configuration);
+        for (int i = 0; i < 6; ++i) client->logEvent("e" + std::to_string(i), std::nullopt);
+        EXPECT_EQ(client->pendingEventCount(), 3u);
+    }
+    EXPECT_EQ(eventTypes(outboxLines()), (std::vector<std::string>{"e3", "e4", "e5"}));
+}
+
+}  // namespace
+}  // namespace kit::services
