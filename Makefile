@@ -9,7 +9,7 @@ setup:
 
 build-release: setup
 	cmake -S . -B build/release $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_BUILD_TESTS=OFF
-	cmake --build build/release -j$(JOBS) --target lumora
+	cmake --build build/release -j$(JOBS) --target lumora_app
 
 run: build-release
 	./build/release/src/cli/lumora

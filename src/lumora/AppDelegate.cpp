@@ -1,0 +1,140 @@
+#include "lumora/AppDelegate.h"
+
+#include <sstream>
+#include <variant>
+
+#include "di/Container.h"
+#include "kit/network/HttpClient.h"
+#include "kit/services/AnalyticsClient.h"
+#include "kit/services/Keychain.h"
+#include "kit/services/RemoteConfigClient.h"
+#include "kit/services/UserDefaults.h"
+#include "kit/services/XdgDirs.h"
+#include "kit/ui/Strings.h"
+#include "lumora/Analytics/Analytics.h"
+#include "lumora/Analytics/AnalyticsClientProvider.h"
+#include "lumora/Analytics/ApplicationEvent.h"
+#include "lumora/Analytics/DeviceIdentifier.h"
+#include "lumora/Library/OpeningLinkHandler.h"
+#include "lumora/Logger/SLogger.h"
+#include "lumora/Platform/OpeningAction/OpeningActionRepository.h"
+#include "lumora/Platform/RemoteConfig/RemoteConfigService.h"
+#include "rx/ThreadPoolScheduler.h"
+
+namespace {
+
+using di::Scope;
+
+std::string setting(kit::services::UserDefaults& defaults, const char* key) {
+    return defaults.string(key).value_or(std::string{});
+}
+
+// The platform services the repositories stand on; one shared instance each.
+void registerServices(di::Container& container) {
+    container.registerFactory<kit::services::UserDefaults>(Scope::container, [](di::Resolver&) {
+        return std::make_shared<kit::services::UserDefaults>(
+            kit::services::UserDefaults::defaultPath());
+    });
+    container.registerFactory<kit::services::Keychain>(Scope::container, [](di::Resolver&) {
+        return std::make_shared<kit::services::Keychain>(kit::services::Keychain::defaultPath());
+    });
+    container.registerFactory<kit::network::HttpClient>(
+        Scope::container, [](di::Resolver&) { return kit::network::HttpClient::create(); });
+    container.registerFactory<kit::services::AnalyticsClient>(
+        Scope::container, [](di::Resolver& resolver) {
+            auto defaults = resolver.require<kit::services::UserDefaults>();
+            kit::services::AnalyticsClientConfig config;
+            config.outboxPath = kit::services::appDataDir() / "analytics-outbox.jsonl";
+            config.endpoint = setting(*defaults, AppDelegate::analyticsEndpointSetting);
+            return std::make_shared<kit::services::AnalyticsClient>(
+                config, resolver.require<kit::network::HttpClient>(),
+                rx::ThreadPoolScheduler::shared());
+        });
+    container.registerFactory<kit::services::RemoteConfigClient>(
+        Scope::container, [](di::Resolver& resolver) {
+            auto defaults = resolver.require<kit::services::UserDefaults>();
+            return std::make_shared<kit::services::RemoteConfigClient>(
+                setting(*defaults, AppDelegate::remoteConfigUrlSetting),
+                kit::services::appCacheDir() / "remote-config.json",
+                resolver.require<kit::network::HttpClient>());
+        });
+}
+
+// Repositories, in the order the app relies on; later parts of the app add theirs here.
+void registerRepositories(di::Container& container) {
+    container
+        .autoRegister<RemoteConfigService, kit::services::RemoteConfigClient>(
+            Scope::container,
+            [](std::shared_ptr<kit::services::RemoteConfigClient> client) {
+                return std::make_shared<RemoteConfigService>(std::move(client));
+            })
+        .implements<RemoteConfigRepositoryType>();
+    container
+        .registerFactory<OpeningActionRepository>(
+            Scope::container,
+            [](di::Resolver&) { return std::make_shared<OpeningActionRepository>(); })
+        .implements<OpeningActionRepositoryType>();
+}
+
+std::string printed(const std::vector<SharedImageInfo>& list) {
+    std::ostringstream out;
+    out << '[';
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) out << ", ";
+        out << list[i];
+    }
+    out << ']';
+    return out.str();
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate() : dependencyContainer_(std::make_shared<di::Container>()) {
+    registerServices(*dependencyContainer_);
+    registerRepositories(*dependencyContainer_);
+    kit::ui::setWarningHandler([](const std::string& warning) { SLogger::warning(warning); });
+}
+
+AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::didFinishLaunching() {
+    auto& container = *dependencyContainer_;
+    auto defaults = container.resolve<kit::services::UserDefaults>();
+    auto analyticsClient = container.resolve<kit::services::AnalyticsClient>();
+    if (defaults) Analytics::setUserDefaults(defaults.value());
+    if (defaults && analyticsClient) {
+        Analytics::setProvider(std::make_shared<AnalyticsClientProvider>(
+            setting(*defaults.value(), analyticsApiKeySetting), analyticsClient.value()));
+    }
+
+    if (auto keychain = container.resolve<kit::services::Keychain>()) {
+        Analytics::setUserId(deviceIdentifier(*keychain.value()));
+    }
+
+    if (auto remoteConfig = container.resolve<RemoteConfigRepositoryType>()) {
+        remoteConfig->fetchAndActivate();
+    }
+
+    Analytics::log(ApplicationEvent::firstLaunch());
+    return true;
+}
+
+bool AppDelegate::open(const std::string& url) {
+    if (urlScheme(url) != std::optional<std::string>("lumora")) return false;
+
+    const auto components = URLComponents::parse(url);
+    const auto list = components ? OpeningLinkHandler::parse(*components) : std::nullopt;
+    if (!list) {
+        SLogger::error("Invalid URL or album path missing");
+        return false;
+    }
+
+    auto repository = dependencyContainer_->resolve<OpeningActionRepositoryType>();
+    if (!repository) {
+        SLogger::error("Invalid URL or album path missing");
+        return false;
+    }
+    repository->setAction(OpeningLinkHandler::preselectAssets(*list));
+    SLogger::info([&] { return "Received assetIds: " + printed(*list); });
+    return true;
+}

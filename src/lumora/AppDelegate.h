@@ -1,0 +1,40 @@
+// The process entry point of the app: builds the one dependency container, runs the launch
+// sequence and receives lumora:// links. Everything here runs on the main thread.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace di {
+class Container;
+}
+
+class AppDelegate {
+public:
+    // Builds the container and registers every repository and scene that exists.
+    AppDelegate();
+    ~AppDelegate();
+
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // Sets up analytics with the device identifier as user id, starts the remote-configuration
+    // fetch and reports the first launch. Never fails the launch.
+    bool didFinishLaunching();
+
+    // Accepts a link of the app's own scheme; true only when it was parsed and handed over.
+    bool open(const std::string& url);
+
+    const std::shared_ptr<di::Container>& dependencyContainer() const {
+        return dependencyContainer_;
+    }
+
+    // Settings read at launch (user defaults keys).
+    static constexpr const char* analyticsApiKeySetting = "analyticsApiKey";
+    static constexpr const char* analyticsEndpointSetting = "analyticsEndpoint";
+    static constexpr const char* remoteConfigUrlSetting = "remoteConfigURL";
+
+private:
+    std::shared_ptr<di::Container> dependencyContainer_;
+};
