@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QTimer>
 #include <cstdio>
 
 #include "InstanceChannel.h"
@@ -19,6 +20,10 @@ int handOver(int argc, char** argv, const std::string& url) {
 }
 
 int runWindow(int argc, char** argv) {
+    if (InstanceChannel::forward(std::string()).has_value()) {
+        std::fprintf(stderr, "lumora: Lumora is already running\n");
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     QApplication::setDesktopFileName(QStringLiteral("lumora"));
@@ -28,7 +33,8 @@ int runWindow(int argc, char** argv) {
 
     InstanceChannel channel;
     if (!channel.listen([&delegate](const std::string& url) { return delegate.open(url); })) {
-        std::fprintf(stderr, "lumora: another Lumora window is already running\n");
+        std::fprintf(stderr, "lumora: cannot receive lumora:// links at %s\n",
+                     qPrintable(InstanceChannel::socketName()));
     }
 
     QMainWindow window;
@@ -38,6 +44,16 @@ int runWindow(int argc, char** argv) {
     window.setCentralWidget(placeholder);
     window.resize(900, 640);
     window.show();
+
+    // LUMORA_SNAPSHOT=file.png renders the first frame to a file and quits: a look at the window
+    // without a display.
+    const QString snapshot = qEnvironmentVariable("LUMORA_SNAPSHOT");
+    if (!snapshot.isEmpty()) {
+        QTimer::singleShot(0, &window, [&window, snapshot] {
+            const bool saved = window.grab().save(snapshot);
+            QApplication::exit(saved ? 0 : 1);
+        });
+    }
     return QApplication::exec();
 }
 

@@ -95,7 +95,9 @@ AppDelegate::AppDelegate() : dependencyContainer_(std::make_shared<di::Container
     kit::ui::setWarningHandler([](const std::string& warning) { SLogger::warning(warning); });
 }
 
-AppDelegate::~AppDelegate() = default;
+// The analytics facade holds the provider this delegate set up, and with it the network client;
+// they go with the delegate so that nothing outlives the application object.
+AppDelegate::~AppDelegate() { Analytics::reset(); }
 
 bool AppDelegate::didFinishLaunching() {
     auto& container = *dependencyContainer_;
