@@ -112,6 +112,17 @@ TEST_F(HttpClientTest, MethodsWithBodiesArriveIntact) {
     }
 }
 
+TEST_F(HttpClientTest, RedirectsAreFollowed) {
+    auto moved = ScriptedResponse::withStatus(302);
+    moved.headers.emplace_back("Location", "/new");
+    server.respond("/old", moved);
+    server.respond("/new", ScriptedResponse::ok("arrived"));
+    const auto response = fetch(requestTo("/old")).response;
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "arrived");
+    EXPECT_EQ(server.requestCount(), 2u);
+}
+
 TEST_F(HttpClientTest, HttpErrorStatusesAreAnswersNotFailures) {
     struct Case {
         int status;

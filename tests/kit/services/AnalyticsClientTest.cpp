@@ -330,6 +330,19 @@ TEST_F(AnalyticsClientTest, OutboxSurvivesARestartAndIsUploadedThen) {
     EXPECT_TRUE(outboxLines().empty());
 }
 
+TEST_F(AnalyticsClientTest, DestroyingTheClientCancelsItsTimers) {
+    server.respond("/2/httpapi", ScriptedResponse::withStatus(500));
+    {
+        auto client = makeClient(config());
+        client->initialize(kApiKey);
+        client->logEvent("e", std::nullopt);  // armed the flush timer
+        client->flush();
+        EXPECT_EQ(report(1).outcome, Outcome::willRetry);
+        EXPECT_TRUE(timers->hasPendingWork());
+    }
+    EXPECT_FALSE(timers->hasPendingWork());
+}
+
 TEST_F(AnalyticsClientTest, StoppingMidUploadKeepsTheEventsForNextTime) {
     server.respond("/2/httpapi", ScriptedResponse::hang());
     {
