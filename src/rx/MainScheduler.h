@@ -1,0 +1,14 @@
+// The scheduler that stands for "the main thread" (Driver, observeOn before a screen). The
+// composition root installs MainThreadScheduler::instance(); until then, and in tests that don't
+// install one, it is the ImmediateScheduler. Thread-safe.
+#pragma once
+
+#include "rx/Scheduler.h"
+
+namespace rx {
+
+SchedulerPtr mainScheduler();
+// Passing nullptr restores the default.
+void setMainScheduler(SchedulerPtr scheduler);
+
+}  // namespace rx

@@ -1,0 +1,23 @@
+// Runs work on the Qt main thread through the application's event loop: schedule() posts a
+// queued call, scheduleAfter() starts a timer on the main thread. Thread-safe. Work scheduled
+// while no QCoreApplication exists is dropped.
+#pragma once
+
+#include "rx/Scheduler.h"
+
+namespace rx {
+
+class MainThreadScheduler : public Scheduler {
+public:
+    // Also marks the main thread, so currentQueueLabel() reports "main" there. Install it with
+    // setMainScheduler() at the composition root.
+    static SchedulerPtr instance();
+
+    MainThreadScheduler();
+
+    Clock::time_point now() const override;
+    Disposable schedule(std::function<void()> work) override;
+    Disposable scheduleAfter(Duration delay, std::function<void()> work) override;
+};
+
+}  // namespace rx

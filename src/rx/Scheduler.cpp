@@ -1,0 +1,7 @@
+#include "rx/Scheduler.h"
+
+namespace rx {
+
+Scheduler::~Scheduler() = default;
+
+}  // namespace rx
