@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "TempDir.h"
 #include "kit/network/HttpClient.h"
@@ -186,6 +187,48 @@ TEST_F(AnalyticsClientTest, UploadsInBatchesAndEmptiesTheOutbox) {
     EXPECT_EQ(sent, (std::vector<std::string>{"e0", "e1", "e2", "e3", "e4", "e5", "e6"}));
     EXPECT_EQ(client->pendingEventCount(), 0u);
     EXPECT_TRUE(outboxLines().empty());
+}
+
+TEST_F(AnalyticsClientTest, EventsLoggedFromManyThreadsAreEachDeliveredOnce) {
+    server.respond("/2/httpapi", ScriptedResponse::json("{}"));
+    auto configuration = config();
+    configuration.batchSize = 10;
+    auto client = makeClient(configuration);
+    client->initialize(kApiKey);
+
+    constexpr int kThreads = 4;
+    constexpr int kEventsPerThread = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&client, t] {
+            for (int i = 0; i < kEventsPerThread; ++i)
+                client->logEvent("t" + std::to_string(t) + "-" + std::to_string(i), std::nullopt);
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    client->flush();
+
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(reported.wait_for(lock, 20s, [&] {
+        std::size_t delivered = 0;
+        for (const auto& r : reports)
+            if (r.outcome == Outcome::delivered) delivered += r.events;
+        return delivered == kThreads * kEventsPerThread;
+    }));
+    lock.unlock();
+
+    std::set<std::string> insertIds;
+    std::size_t sent = 0;
+    for (const auto& request : server.requests()) {
+        const auto body = Json::parse(request.body);
+        for (const auto& event : body["events"]) {
+            insertIds.insert(event["insert_id"].get<std::string>());
+            ++sent;
+        }
+    }
+    EXPECT_EQ(sent, std::size_t{kThreads * kEventsPerThread});
+    EXPECT_EQ(insertIds.size(), sent);
+    EXPECT_EQ(client->pendingEventCount(), 0u);
 }
 
 TEST_F(AnalyticsClientTest, FailedUploadIsRetriedAfterBackoffOnTheTimerScheduler) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "TempDir.h"
 #include "kit/services/UserDefaults.h"
 
@@ -61,6 +63,28 @@ TEST_F(UserDefaultsTest, AValueOfAnotherTypeReadsAsAbsent) {
         EXPECT_EQ(defaults.boolean(key).has_value(), key == "bool");
         EXPECT_EQ(defaults.string(key).has_value(), key == "string");
         EXPECT_EQ(defaults.stringList(key).has_value(), key == "list");
+    }
+}
+
+TEST_F(UserDefaultsTest, WritesFromSeveralThreadsAllLand) {
+    {
+        UserDefaults defaults(file);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&defaults, t] {
+                for (int i = 0; i < 20; ++i) {
+                    const std::string key = "k" + std::to_string(t) + "-" + std::to_string(i);
+                    defaults.setInteger(key, i);
+                    EXPECT_EQ(defaults.integer(key), i);
+                }
+            });
+        }
+        for (auto& thread : threads) thread.join();
+    }
+    UserDefaults reloaded(file);
+    for (int t = 0; t < 4; ++t) {
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(reloaded.integer("k" + std::to_string(t) + "-" + std::to_string(i)), i);
     }
 }
 
