@@ -1,5 +1,6 @@
 // HTTP requests on a network thread of their own. Thread-safe: send() may be called from any
 // thread; completions run on the client's network thread and must not block it for long.
+// Needs a QCoreApplication (or QApplication) to exist, as Qt's networking does.
 #pragma once
 
 #include <chrono>

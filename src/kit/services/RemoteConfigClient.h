@@ -1,5 +1,6 @@
 // Remote configuration: fetches a flat JSON object from a URL, activates it and keeps the last
-// values on disk for the next launch. Thread-safe; completions run on the client's own queue.
+// values on disk for the next launch. Thread-safe; completions run on the client's own serial
+// queue, labelled "RemoteConfig".
 #pragma once
 
 #include <chrono>
