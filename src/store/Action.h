@@ -1,0 +1,16 @@
+// Small helpers for actions written as a std::variant of cases. Pure functions; any thread.
+#pragma once
+
+#include <type_traits>
+#include <variant>
+
+namespace store {
+
+// The case `Case` of `action`, or nullptr when the action holds another case.
+template <class Case, class... Cases>
+const Case* caseOf(const std::variant<Cases...>& action) {
+    static_assert((std::is_same_v<Case, Cases> || ...), "not a case of this action");
+    return std::get_if<Case>(&action);
+}
+
+}  // namespace store
