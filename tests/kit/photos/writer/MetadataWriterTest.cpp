@@ -17,92 +17,14 @@ using kit::photos::WriteError;
 using kit::photos::WriteErrorCode;
 using kit::photos::Written;
 using nlohmann::json;
+using writer_test::describe;
+using writer_test::errorOf;
+using writer_test::modeOf;
+using writer_test::namesIn;
 using writer_test::tagsOf;
+using writer_test::TempFolder;
 using writer_test::without;
 using writer_test::withoutFileTags;
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "lumora-writer-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(path_);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-mode_t modeOf(const fs::path& file) {
-    struct stat st {};
-    ::stat(file.c_str(), &st);
-    return st.st_mode & 07777;
-}
-
-// A photo as a camera and a previous tool would leave it: camera tags, a capture date, an old GPS
-// fix in EXIF and XMP, keywords.
-void tagLikeACamera(const fs::path& file) {
-    std::vector<std::string> argv = {"exiftool",
-                                     "-q",
-                                     "-overwrite_original",
-                                     "-EXIF:Make=LumoraCam",
-                                     "-EXIF:Model=Test One",
-                                     "-EXIF:Artist=Ada",
-                                     "-EXIF:DateTimeOriginal=2019:06:07 08:09:10",
-                                     "-EXIF:CreateDate=2019:06:07 08:09:10",
-                                     "-EXIF:OffsetTimeOriginal=+01:00",
-                                     "-EXIF:SubSecTimeOriginal=42",
-                                     "-EXIF:GPSLatitude=10.5",
-                                     "-EXIF:GPSLatitudeRef=N",
-                                     "-EXIF:GPSLongitude=20.25",
-                                     "-EXIF:GPSLongitudeRef=E",
-                                     "-EXIF:GPSAltitude=120",
-                                     "-EXIF:GPSAltitudeRef=0",
-                                     "-EXIF:GPSTimeStamp=08:09:10",
-                                     "-EXIF:GPSDateStamp=2019:06:07",
-                                     "-XMP-exif:GPSLatitude=10.5",
-                                     "-XMP-exif:GPSLongitude=20.25",
-                                     "-XMP-dc:Subject=holiday",
-                                     "-XMP-photoshop:DateCreated=2019:06:07 08:09:10+01:00",
-                                     "-XMP-xmp:CreateDate=2019:06:07 08:09:10+01:00"};
-    const std::string ext = file.extension().string();
-    if (ext == ".jpg" || ext == ".tif") argv.push_back("-IPTC:Keywords=holiday");
-    argv.push_back(file.string());
-    ASSERT_EQ(writer_test::run(argv).exitCode, 0) << file;
-}
-
-bool mentionsLocation(const json& tags) {
-    for (const auto& [key, value] : tags.items()) {
-        if (key.find("GPS") != std::string::npos || key.find("Location") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
-template <class T>
-const WriteError* errorOf(const kit::photos::WriteResult<T>& result) {
-    return std::get_if<WriteError>(&result);
-}
-
-template <class T>
-std::string describe(const kit::photos::WriteResult<T>& result) {
-    const auto* error = errorOf(result);
-    return error ? error->localizedDescription : std::string("ok");
-}
 
 // Bytes and layout move when metadata is rewritten; these tags describe where things sit, not
 // what the photo says.
@@ -116,7 +38,7 @@ protected:
     void SetUp() override {
         photo_ = folder_.path() / ("photo" + GetParam());
         writer_test::makeMedia(photo_);
-        tagLikeACamera(photo_);
+        writer_test::tagLikeACamera(photo_);
         fs::permissions(photo_, fs::perms(0640));
         tagsBefore_ = withoutFileTags(tagsOf(photo_));
         pixelsBefore_ = writer_test::pixelsOf(photo_);
@@ -168,7 +90,7 @@ TEST_P(ImageWriteTest, RemovingTheLocationLeavesNoCoordinate) {
     const auto result = kit::photos::setLocation(photo_, std::nullopt);
     ASSERT_FALSE(errorOf(result)) << describe(result);
 
-    EXPECT_FALSE(mentionsLocation(tagsOf(photo_)));
+    EXPECT_FALSE(writer_test::mentionsLocation(tagsOf(photo_)));
     expectOnlyChanged(photo_, {"GPS"});
 }
 
@@ -221,7 +143,7 @@ TEST_P(ImageWriteTest, CopyWithoutLocationLeavesTheOriginalAndTakesTheNextFreeNa
     EXPECT_EQ(std::get<fs::path>(second), folder_.path() / ("photo (no location 2)" + GetParam()));
     EXPECT_EQ(writer_test::bytesOf(photo_), originalBytes);
     for (const auto& copy : {std::get<fs::path>(first), std::get<fs::path>(second)}) {
-        EXPECT_FALSE(mentionsLocation(tagsOf(copy))) << copy;
+        EXPECT_FALSE(writer_test::mentionsLocation(tagsOf(copy))) << copy;
         expectOnlyChanged(copy, {"GPS"});
     }
     EXPECT_EQ(namesIn(folder_.path()).size(), 3u);

@@ -1,9 +1,11 @@
 #include "Tools.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -111,6 +113,72 @@ void makeMedia(const fs::path& file) {
     }
     argv.push_back(file.string());
     if (run(argv).exitCode != 0) throw std::runtime_error("ffmpeg cannot make " + file.string());
+}
+
+TempFolder::TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "lumora-writer-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t modeOf(const fs::path& file) {
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+void tagLikeACamera(const fs::path& file) {
+    std::vector<std::string> argv = {"exiftool",
+                                     "-q",
+                                     "-overwrite_original",
+                                     "-EXIF:Make=LumoraCam",
+                                     "-EXIF:Model=Test One",
+                                     "-EXIF:Artist=Ada",
+                                     "-EXIF:DateTimeOriginal=2019:06:07 08:09:10",
+                                     "-EXIF:CreateDate=2019:06:07 08:09:10",
+                                     "-EXIF:OffsetTimeOriginal=+01:00",
+                                     "-EXIF:SubSecTimeOriginal=42",
+                                     "-EXIF:GPSLatitude=10.5",
+                                     "-EXIF:GPSLatitudeRef=N",
+                                     "-EXIF:GPSLongitude=20.25",
+                                     "-EXIF:GPSLongitudeRef=E",
+                                     "-EXIF:GPSAltitude=120",
+                                     "-EXIF:GPSAltitudeRef=0",
+                                     "-EXIF:GPSTimeStamp=08:09:10",
+                                     "-EXIF:GPSDateStamp=2019:06:07",
+                                     "-XMP-exif:GPSLatitude=10.5",
+                                     "-XMP-exif:GPSLongitude=20.25",
+                                     "-XMP-dc:Subject=holiday",
+                                     "-XMP-photoshop:DateCreated=2019:06:07 08:09:10+01:00",
+                                     "-XMP-xmp:CreateDate=2019:06:07 08:09:10+01:00"};
+    const std::string ext = file.extension().string();
+    if (ext == ".jpg" || ext == ".tif") argv.push_back("-IPTC:Keywords=holiday");
+    argv.push_back(file.string());
+    if (run(argv).exitCode != 0) throw std::runtime_error("exiftool cannot tag " + file.string());
+}
+
+bool mentionsLocation(const nlohmann::json& tags) {
+    for (const auto& [key, value] : tags.items()) {
+        if (key.find("GPS") != std::string::npos || key.find("Location") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace writer_test

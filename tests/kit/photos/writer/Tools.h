@@ -2,10 +2,15 @@
 // child processes. Blocking; any thread.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <variant>
 #include <vector>
+
+#include "kit/photos/writer/MetadataWriter.h"
 
 namespace writer_test {
 
@@ -34,5 +39,39 @@ std::string bytesOf(const std::filesystem::path& file);
 
 // A small test-pattern image or video in the format the extension names.
 void makeMedia(const std::filesystem::path& file);
+
+// A private folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
+mode_t modeOf(const std::filesystem::path& file);
+
+// Tags as a camera and an earlier tool leave them: make and model, a capture date, an old GPS
+// fix in EXIF and XMP, keywords (IPTC where the format has it).
+void tagLikeACamera(const std::filesystem::path& file);
+
+// Whether any tag names a coordinate.
+bool mentionsLocation(const nlohmann::json& tags);
+
+template <class T>
+const kit::photos::WriteError* errorOf(const kit::photos::WriteResult<T>& result) {
+    return std::get_if<kit::photos::WriteError>(&result);
+}
+
+template <class T>
+std::string describe(const kit::photos::WriteResult<T>& result) {
+    const auto* error = errorOf(result);
+    return error ? error->localizedDescription : std::string("ok");
+}
 
 }  // namespace writer_test

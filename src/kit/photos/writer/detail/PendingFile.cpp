@@ -40,14 +40,14 @@ fs::path folderOf(const fs::path& file) {
 
 std::variant<std::unique_ptr<PendingFile>, WriteError> PendingFile::create(
     const fs::path& destination) {
-    std::string pattern =
-        (folderOf(destination) / ("." + destination.filename().string())).string();
-    pattern += ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    // Hidden, so no photo tool lists a half-written file; shortened, so a long name still fits.
+    const std::string base = destination.filename().string().substr(0, 200);
+    const std::string pattern = (folderOf(destination) / ("." + base + ".XXXXXX")).string();
+    std::vector<char> temp(pattern.begin(), pattern.end());
+    temp.push_back('\0');
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return ioError("cannot create a file beside", destination, errno);
-    return std::unique_ptr<PendingFile>(new PendingFile(fs::path(name.data()), fd));
+    return std::unique_ptr<PendingFile>(new PendingFile(fs::path(temp.data()), fd));
 }
 
 PendingFile::~PendingFile() {
