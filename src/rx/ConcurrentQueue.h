@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "rx/QueueLabel.h"
+
 namespace rx {
 
 class ConcurrentQueue {

@@ -57,8 +57,12 @@ private:
 
 template <class T>
 Driver<T> Observable<T>::asDriver(T onErrorJustReturn) const {
+    // The main scheduler is looked up per connection, so drivers made before the composition
+    // root installed it still deliver on the main thread.
     return Driver<T>::fromSafe(
-        observeOn(mainScheduler()).catchAndReturn(std::move(onErrorJustReturn)));
+        Observable<T>::deferred([source = *this, fallback = std::move(onErrorJustReturn)] {
+            return source.observeOn(mainScheduler()).catchAndReturn(fallback);
+        }));
 }
 
 }  // namespace rx

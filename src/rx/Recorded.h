@@ -13,6 +13,7 @@
 namespace rx {
 
 enum class EventKind { next, error, completed };
+using Event = EventKind;
 
 template <class T>
 struct Recorded {

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "rx/QueueLabel.h"
 #include "rx/Scheduler.h"
 #include "rx/detail/TimedWorkQueue.h"
 

@@ -1,6 +1,7 @@
 // The shared state behind every subject and relay: an observer list plus a buffer of the last
 // values that new subscribers receive first. Thread-safe; emission runs on the caller's thread
-// and is serialized across threads.
+// and is serialized across threads, so an observer must not block waiting for another thread
+// that emits into, or subscribes to, the same subject.
 #pragma once
 
 #include <cstdint>
