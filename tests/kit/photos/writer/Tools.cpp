@@ -47,7 +47,7 @@ ToolRun run(const std::vector<std::string>& argv) {
 }
 
 std::vector<nlohmann::json> tagsOfAll(const std::vector<fs::path>& files) {
-    std::vector<std::string> argv = {"exiftool", "-j", "-G", "-n"};
+    std::vector<std::string> argv = {"exiftool", "-q", "-j", "-G", "-n"};
     for (const auto& file : files) argv.push_back(file.string());
     const ToolRun result = run(argv);
     if (result.out.empty()) throw std::runtime_error("exiftool printed nothing");

@@ -1,0 +1,153 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <stdexcept>
+
+#include "Tools.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using writer_test::TempFolder;
+
+constexpr int kPhotos = 200;
+
+fs::path photoAt(const fs::path& folder, int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "photo_%03d.jpg", i);
+    return folder / name;
+}
+
+// Starts the writer child and reads its progress; kill() ends it wherever it is.
+class WriterChild {
+public:
+    WriterChild(const fs::path& folder, double latitude) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        const std::string count = std::to_string(kPhotos);
+        char lat[32];
+        std::snprintf(lat, sizeof lat, "%.9f", latitude);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::execl(LUMORA_WRITER_CRASH_CHILD, LUMORA_WRITER_CRASH_CHILD, folder.c_str(),
+                    count.c_str(), lat, "7.25", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        out_ = ::fdopen(fds[0], "r");
+    }
+    ~WriterChild() {
+        if (out_) std::fclose(out_);
+    }
+
+    // The number of photos the child reports done, once it has reported `lines` of them or
+    // stopped.
+    int readProgress(int lines) {
+        char line[64];
+        while (done_ < lines && std::fgets(line, sizeof line, out_)) ++done_;
+        return done_;
+    }
+
+    int kill() {
+        ::kill(pid_, SIGKILL);
+        return wait();
+    }
+
+    int wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* out_ = nullptr;
+    int done_ = 0;
+};
+
+// Decodes every photo in one ffmpeg run and returns one checksum per frame, in file order.
+std::vector<std::string> frameChecksums(const fs::path& folder) {
+    const auto run =
+        writer_test::run({"ffmpeg", "-v", "error", "-i", (folder / "photo_%03d.jpg").string(), "-f",
+                          "framemd5", "-"});
+    std::vector<std::string> sums;
+    std::size_t start = 0;
+    while (start < run.out.size()) {
+        const std::size_t end = run.out.find('\n', start);
+        const std::string line = run.out.substr(start, end - start);
+        if (!line.empty() && line[0] != '#') sums.push_back(line.substr(line.rfind(',') + 1));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return sums;
+}
+
+// The child is killed at a point its own progress picks, several times over the same photos;
+// each photo must then be its previous version or the new one, whole, and no half-written file
+// may be visible under a photo's name.
+TEST(CrashSafetyTest, KilledWriterLeavesEveryPhotoOldOrNew) {
+    TempFolder folder;
+    const fs::path original = folder.path() / ".original.jpg";
+    writer_test::makeMedia(original);
+    writer_test::tagLikeACamera(original);
+    std::vector<fs::path> photos;
+    for (int i = 0; i < kPhotos; ++i) {
+        photos.push_back(photoAt(folder.path(), i));
+        fs::copy_file(original, photos.back());
+    }
+    const std::string pixels = frameChecksums(folder.path()).at(0);
+    std::vector<double> latitudeOf(kPhotos, 10.5);
+
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const int rounds = 4;
+    for (int round = 1; round <= rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const double latitude = 40.0 + round + 0.1234567;
+        WriterChild child(folder.path(), latitude);
+        const bool last = round == rounds;
+        if (last) {
+            EXPECT_EQ(child.readProgress(kPhotos), kPhotos);
+            const int status = child.wait();
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        } else {
+            child.readProgress(std::uniform_int_distribution<int>(0, kPhotos - 1)(random));
+            child.kill();
+        }
+
+        const auto tags = writer_test::tagsOfAll(photos);
+        ASSERT_EQ(tags.size(), photos.size());
+        for (int i = 0; i < kPhotos; ++i) {
+            SCOPED_TRACE(photos[i].filename().string());
+            EXPECT_FALSE(tags[i].contains("ExifTool:Error"));
+            EXPECT_FALSE(tags[i].contains("ExifTool:Warning"));
+            EXPECT_EQ(tags[i].value("EXIF:Make", ""), "LumoraCam");
+            const double found = tags[i].value("Composite:GPSLatitude", -1.0);
+            const bool old = std::fabs(found - latitudeOf[i]) < 1e-7;
+            const bool updated = std::fabs(found - latitude) < 1e-7;
+            EXPECT_TRUE(old || updated) << found;
+            if (last) {
+                EXPECT_TRUE(updated) << found;
+            }
+            latitudeOf[i] = found;
+        }
+        EXPECT_EQ(frameChecksums(folder.path()), std::vector<std::string>(kPhotos, pixels));
+        int visible = 0;
+        for (const auto& name : writer_test::namesIn(folder.path())) {
+            if (name[0] == '.') continue;
+            ++visible;
+            EXPECT_EQ(name.rfind("photo_", 0), 0u) << name;
+        }
+        EXPECT_EQ(visible, kPhotos);
+    }
+}
+
+}  // namespace
