@@ -1,0 +1,83 @@
+#include "kit/ui/Gallery.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
+#include <chrono>
+
+#include "kit/ui/Animation.h"
+#include "kit/ui/Window.h"
+#include "rx/VirtualTimeScheduler.h"
+
+namespace kit::ui {
+namespace {
+
+void settle(rx::VirtualTimeScheduler& clock) {
+    // Layout requests and queued calls may start animations and the other way round.
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        clock.advanceBy(std::chrono::seconds(5));
+    }
+}
+
+// Puts back the scheduler the application had while the gallery borrows virtual time.
+class BorrowedClock {
+public:
+    BorrowedClock()
+        : previous_(animationScheduler()), clock_(std::make_shared<rx::VirtualTimeScheduler>()) {
+        setAnimationScheduler(clock_);
+    }
+    ~BorrowedClock() { setAnimationScheduler(previous_); }
+    rx::VirtualTimeScheduler& clock() { return *clock_; }
+
+private:
+    rx::SchedulerPtr previous_;
+    std::shared_ptr<rx::VirtualTimeScheduler> clock_;
+};
+
+}  // namespace
+
+void Gallery::addScreen(QString name, Builder builder) {
+    screens_.push_back({std::move(name), std::move(builder)});
+}
+
+QStringList Gallery::screenNames() const {
+    QStringList names;
+    for (const auto& s : screens_) names << s.name;
+    return names;
+}
+
+bool Gallery::render(const QString& outputDirectory, QStringList* written, QString* error,
+                     std::vector<QSize> sizes) const {
+    if (!QDir().mkpath(outputDirectory)) {
+        if (error) *error = QStringLiteral("cannot create %1").arg(outputDirectory);
+        return false;
+    }
+    const QDir dir(outputDirectory);
+    for (const Screen& screen : screens_) {
+        for (const QSize size : sizes) {
+            BorrowedClock borrowed;
+            std::unique_ptr<Window> window = screen.builder(size);
+            if (!window) continue;
+            window->setAttribute(Qt::WA_DontShowOnScreen);
+            window->resize(size);
+            if (!window->isVisible()) window->makeKeyAndVisible();
+            settle(borrowed.clock());
+            const QString path = dir.filePath(QStringLiteral("%1-%2x%3.png")
+                                                  .arg(screen.name)
+                                                  .arg(size.width())
+                                                  .arg(size.height()));
+            if (!window->grab().save(path, "PNG")) {
+                if (error) *error = QStringLiteral("cannot write %1").arg(path);
+                return false;
+            }
+            if (written) *written << path;
+            window.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    return true;
+}
+
+}  // namespace kit::ui
