@@ -1,0 +1,437 @@
+#include "kit/photos/PhotoLibrary.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+
+#include "kit/photos/detail/Core.h"
+#include "kit/photos/detail/Query.h"
+#include "kit/photos/detail/Watcher.h"
+#include "kit/photos/detail/WorkQueue.h"
+#include "kit/services/XdgDirs.h"
+
+namespace kit::photos {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool granted(AuthorizationStatus s) {
+    return s == AuthorizationStatus::authorized || s == AuthorizationStatus::limited;
+}
+
+AuthorizationStatus forLevel(AuthorizationStatus s, std::optional<AccessLevel> level) {
+    if (!level && s == AuthorizationStatus::limited) return AuthorizationStatus::authorized;
+    return s;
+}
+
+std::vector<fs::path> usableFolders(const std::vector<fs::path>& folders) {
+    std::vector<fs::path> result;
+    for (const fs::path& folder : folders) {
+        std::error_code ec;
+        fs::path canonical = fs::canonical(folder, ec);
+        if (ec || !fs::is_directory(canonical, ec)) continue;
+        if (::access(canonical.c_str(), R_OK | X_OK) != 0) continue;
+        if (std::find(result.begin(), result.end(), canonical) == result.end()) {
+            result.push_back(std::move(canonical));
+        }
+    }
+    return result;
+}
+
+LibraryError ioError(const std::string& what, const fs::path& path) {
+    return LibraryError::make(LibraryErrorCode::ioFailure,
+                              what + " " + path.string() + ": " + std::strerror(errno));
+}
+
+// Builds the file under a hidden name and renames it into the first free name, so a reader (and
+// the folder watcher) never meets a half-written file.
+std::variant<fs::path, LibraryError> writeNewFile(const fs::path& folder, const std::string& name,
+                                                  const std::function<bool(int fd)>& writeContent) {
+    std::string tmpl = (folder / ("." + name + ".XXXXXX")).string();
+    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) return ioError("cannot create a file in", folder);
+    const fs::path temp = tmpl;
+    const bool written = writeContent(fd) && ::fsync(fd) == 0;
+    ::fchmod(fd, 0644);
+    ::close(fd);
+    if (!written) {
+        LibraryError error = ioError("cannot write", temp);
+        ::unlink(temp.c_str());
+        return error;
+    }
+    const fs::path wanted = folder / name;
+    for (int n = 1;; ++n) {
+        fs::path candidate = wanted;
+        if (n > 1) {
+            candidate = folder / (wanted.stem().string() + " (" + std::to_string(n) + ")" +
+                                  wanted.extension().string());
+        }
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) ==
+            0) {
+            const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dir >= 0) {
+                ::fsync(dir);
+                ::close(dir);
+            }
+            return candidate;
+        }
+        if (errno != EEXIST) {
+            LibraryError error = ioError("cannot name", candidate);
+            ::unlink(temp.c_str());
+            return error;
+        }
+    }
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool copyFrom(const fs::path& source, int fd) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    std::vector<std::uint8_t> buffer(1 << 16);
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        if (!writeAll(fd, buffer.data(), static_cast<std::size_t>(n))) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    return ok;
+}
+
+// A plain file name: no folders, nothing hidden, nothing empty.
+std::string safeName(const std::string& name) {
+    std::string base = fs::path(name).filename().string();
+    while (!base.empty() && base.front() == '.') base.erase(0, 1);
+    return base.empty() ? std::string("Untitled") : base;
+}
+
+}  // namespace
+
+struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
+    struct Waiting {
+        std::optional<AccessLevel> level;
+        std::function<void(AuthorizationStatus)> handler;
+    };
+
+    Options options;
+    std::shared_ptr<detail::Core> core;
+    std::mutex observersMutex;
+    std::vector<std::pair<const ChangeObserver*, std::weak_ptr<ChangeObserver>>> observers;
+    // Touched only on the queue.
+    bool prompting = false;
+    std::vector<Waiting> waiting;
+    detail::WorkQueue queue;
+    std::unique_ptr<detail::Watcher> watcher;
+
+    explicit Impl(Options o) : options(std::move(o)) {
+        if (options.databaseFile.empty()) {
+            options.databaseFile = kit::services::appDataDir() / "library.sqlite";
+        }
+        if (options.picturesFolder.empty()) options.picturesFolder = picturesFolder();
+        if (!options.prompt) options.prompt = headlessFolderPrompt();
+        if (!options.writer) options.writer = makeReadOnlyWriter();
+        if (!options.clock) options.clock = [] { return std::chrono::system_clock::now(); };
+        core = std::make_shared<detail::Core>(options.databaseFile, options.clock);
+        if (options.watchFolders) {
+            watcher = std::make_unique<detail::Watcher>([this](std::vector<fs::path> touched) {
+                queue.post([this, touched = std::move(touched)] {
+                    deliver(core->reindex(touched, false));
+                });
+            });
+        }
+        if (granted(core->status())) {
+            watchGrants();
+            queue.post([this] { deliver(core->scan()); });
+        }
+    }
+
+    ~Impl() {
+        watcher.reset();
+        queue.stop();
+    }
+
+    void watchGrants() {
+        if (!watcher) return;
+        for (const fs::path& folder : core->grantedFolders()) watcher->watchTree(folder);
+    }
+
+    // On the queue.
+    void deliver(const detail::ChangeSet& changes) {
+        if (changes.empty()) return;
+        const Change change(core, changes.inserted, changes.removed, changes.changed);
+        std::vector<std::shared_ptr<ChangeObserver>> live;
+        {
+            std::lock_guard lock(observersMutex);
+            for (const auto& [raw, weak] : observers) {
+                if (auto strong = weak.lock()) live.push_back(std::move(strong));
+            }
+        }
+        for (const auto& observer : live) observer->photoLibraryDidChange(change);
+    }
+
+    void request(std::optional<AccessLevel> level,
+                 std::function<void(AuthorizationStatus)> handler) {
+        queue.post([this, level, handler = std::move(handler)]() mutable {
+            const AuthorizationStatus status = core->status();
+            if (status != AuthorizationStatus::notDetermined) {
+                if (handler) handler(forLevel(status, level));
+                return;
+            }
+            waiting.push_back({level, std::move(handler)});
+            if (prompting) return;
+            prompting = true;
+            std::weak_ptr<Impl> weak = weak_from_this();
+            options.prompt([weak](FolderGrant grant) {
+                if (auto self = weak.lock()) {
+                    Impl* raw = self.get();
+                    raw->queue.post([raw, grant = std::move(grant)] { raw->applyGrant(grant); });
+                }
+            });
+        });
+    }
+
+    // On the queue.
+    void applyGrant(const FolderGrant& grant) {
+        prompting = false;
+        AuthorizationStatus status = AuthorizationStatus::denied;
+        std::vector<fs::path> folders;
+        if (grant.scope != FolderGrant::Scope::declined) {
+            std::vector<fs::path> asked = grant.folders;
+            if (grant.scope == FolderGrant::Scope::wholeLibrary && asked.empty()) {
+                asked.push_back(options.picturesFolder);
+            }
+            folders = usableFolders(asked);
+            if (!folders.empty()) {
+                status = grant.scope == FolderGrant::Scope::wholeLibrary
+                             ? AuthorizationStatus::authorized
+                             : AuthorizationStatus::limited;
+            }
+        }
+        core->setGrant(status, folders);
+        if (granted(status)) {
+            watchGrants();
+            deliver(core->scan());
+        }
+        for (Waiting& w : std::exchange(waiting, {})) {
+            if (w.handler) w.handler(forLevel(status, w.level));
+        }
+    }
+
+    // On the queue.
+    std::optional<LibraryError> carryOut(const ChangeRequests& requests) {
+        std::vector<fs::path> touched;
+        std::unordered_map<std::string, std::string> newIds;
+        std::optional<LibraryError> error = run(requests, touched, newIds);
+        deliver(core->reindex(touched, true, newIds));
+        return error;
+    }
+
+    std::optional<LibraryError> run(const ChangeRequests& requests, std::vector<fs::path>& touched,
+                                    std::unordered_map<std::string, std::string>& newIds) {
+        AssetFileWriter& writer = *options.writer;
+        for (const AssetChangeRequest& change : requests.changes()) {
+            const auto path = core->pathOf(change.asset().localIdentifier);
+            if (!path || !core->isGranted(*path)) {
+                return LibraryError::make(LibraryErrorCode::assetNotFound,
+                                          "No asset " + change.asset().localIdentifier);
+            }
+            if (change.location()) {
+                if (auto e = writer.setLocation(*path, *change.location())) return e;
+                touched.push_back(*path);
+            }
+            if (change.creationDate()) {
+                if (auto e = writer.setCreationDate(*path, *change.creationDate())) return e;
+                touched.push_back(*path);
+            }
+        }
+        for (const AssetCreationRequest& creation : requests.creations()) {
+            std::variant<fs::path, LibraryError> made;
+            if (creation.source() == AssetCreationRequest::Source::copyWithoutLocation) {
+                if (!core->isGranted(creation.file)) {
+                    return LibraryError::make(LibraryErrorCode::assetNotFound,
+                                              "Not in the library: " + creation.file.string());
+                }
+                auto copy = writer.createCopyWithoutLocation(creation.file);
+                if (copy.error) return copy.error;
+                made = copy.path;
+            } else {
+                fs::path folder = creation.folder;
+                if (folder.empty()) {
+                    const auto grants = core->grantedFolders();
+                    if (!grants.empty()) folder = grants.front();
+                } else {
+                    std::error_code ec;
+                    folder = fs::weakly_canonical(folder, ec);
+                }
+                if (folder.empty() || !core->isGranted(folder)) {
+                    return LibraryError::make(LibraryErrorCode::accessDenied,
+                                              "The folder is not part of the library.");
+                }
+                if (creation.source() == AssetCreationRequest::Source::data) {
+                    made = writeNewFile(folder, safeName(creation.filename), [&](int fd) {
+                        return writeAll(fd, creation.data.data(), creation.data.size());
+                    });
+                } else {
+                    made = writeNewFile(folder, safeName(creation.file.filename().string()),
+                                        [&](int fd) { return copyFrom(creation.file, fd); });
+                }
+            }
+            if (auto* e = std::get_if<LibraryError>(&made)) return *e;
+            const fs::path& path = std::get<fs::path>(made);
+            newIds[path.string()] = creation.placeholderForCreatedAsset().localIdentifier;
+            touched.push_back(path);
+        }
+        return std::nullopt;
+    }
+};
+
+PhotoLibrary::PhotoLibrary(Options options) : impl_(std::make_shared<Impl>(std::move(options))) {}
+
+PhotoLibrary::~PhotoLibrary() = default;
+
+AuthorizationStatus PhotoLibrary::authorizationStatus() const {
+    return forLevel(impl_->core->status(), std::nullopt);
+}
+
+AuthorizationStatus PhotoLibrary::authorizationStatus(AccessLevel level) const {
+    return forLevel(impl_->core->status(), level);
+}
+
+void PhotoLibrary::requestAuthorization(std::function<void(AuthorizationStatus)> handler) {
+    impl_->request(std::nullopt, std::move(handler));
+}
+
+void PhotoLibrary::requestAuthorization(AccessLevel level,
+                                        std::function<void(AuthorizationStatus)> handler) {
+    impl_->request(level, std::move(handler));
+}
+
+void PhotoLibrary::addLimitedFolders(std::vector<fs::path> folders,
+                                     std::function<void(AuthorizationStatus)> completion) {
+    Impl* impl = impl_.get();
+    impl->queue.post([impl, folders = std::move(folders), completion = std::move(completion)] {
+        const AuthorizationStatus status = impl->core->status();
+        if (status == AuthorizationStatus::limited) {
+            std::vector<fs::path> all = impl->core->grantedFolders();
+            for (fs::path& folder : usableFolders(folders)) {
+                if (std::find(all.begin(), all.end(), folder) == all.end()) {
+                    all.push_back(std::move(folder));
+                }
+            }
+            impl->core->setGrant(status, all);
+            impl->watchGrants();
+            impl->deliver(impl->core->scan());
+        }
+        if (completion) completion(status);
+    });
+}
+
+std::vector<fs::path> PhotoLibrary::grantedFolders() const {
+    return impl_->core->grantedFolders();
+}
+
+CollectionFetchResult PhotoLibrary::fetchAssetCollections(CollectionType type,
+                                                          CollectionSubtype subtype) const {
+    return CollectionFetchResult(impl_->core->collections(type, subtype));
+}
+
+AssetFetchResult PhotoLibrary::fetchAssets(const AssetCollection& collection,
+                                           const FetchOptions& options) const {
+    detail::AssetQuery query;
+    query.kind = detail::AssetQuery::Kind::collection;
+    query.collection = collection;
+    query.options = options;
+    return impl_->core->fetch(query);
+}
+
+AssetFetchResult PhotoLibrary::fetchAssets(const std::vector<std::string>& localIdentifiers,
+                                           const FetchOptions& options) const {
+    detail::AssetQuery query;
+    query.kind = detail::AssetQuery::Kind::identifiers;
+    query.identifiers = localIdentifiers;
+    query.options = options;
+    return impl_->core->fetch(query);
+}
+
+AssetFetchResult PhotoLibrary::fetchAssets(const CreationDateRange& range,
+                                           const FetchOptions& options) const {
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    detail::AssetQuery query;
+    query.kind = detail::AssetQuery::Kind::creationInterval;
+    query.fromMs = duration_cast<milliseconds>(range.from.time_since_epoch()).count();
+    query.toMs = duration_cast<milliseconds>(range.to.time_since_epoch()).count();
+    query.options = options;
+    return impl_->core->fetch(query);
+}
+
+std::vector<AssetResource> PhotoLibrary::assetResources(const Asset& asset) const {
+    const auto path = impl_->core->pathOf(asset.localIdentifier);
+    std::error_code ec;
+    if (!path || !impl_->core->isGranted(*path) || !fs::is_regular_file(*path, ec)) return {};
+    return {AssetResource{path->filename().string(), *path}};
+}
+
+void PhotoLibrary::registerChangeObserver(const std::shared_ptr<ChangeObserver>& observer) {
+    if (!observer) return;
+    std::lock_guard lock(impl_->observersMutex);
+    impl_->observers.emplace_back(observer.get(), observer);
+}
+
+void PhotoLibrary::unregisterChangeObserver(const ChangeObserver* observer) {
+    std::lock_guard lock(impl_->observersMutex);
+    std::erase_if(impl_->observers, [observer](const auto& entry) {
+        return entry.first == observer || entry.second.expired();
+    });
+}
+
+void PhotoLibrary::performChanges(std::function<void(ChangeRequests&)> block,
+                                  std::function<void(std::optional<LibraryError>)> completion) {
+    Impl* impl = impl_.get();
+    impl->queue.post([impl, block = std::move(block), completion = std::move(completion)] {
+        std::optional<LibraryError> error;
+        if (!granted(impl->core->status())) {
+            error = LibraryError::make(LibraryErrorCode::accessDenied,
+                                       "The photo library has not been granted.");
+        } else {
+            ChangeRequests requests;
+            if (block) block(requests);
+            error = impl->carryOut(requests);
+        }
+        if (completion) completion(error);
+    });
+}
+
+ScanSummary PhotoLibrary::rescan() {
+    detail::ChangeSet changes = impl_->core->scan();
+    ScanSummary summary{changes.inserted.size(), changes.removed.size(), changes.changed.size(),
+                        changes.filesRead};
+    Impl* impl = impl_.get();
+    impl->queue.post([impl, changes = std::move(changes)] { impl->deliver(changes); });
+    return summary;
+}
+
+}  // namespace kit::photos

@@ -1,0 +1,100 @@
+// The photo library over granted folders: authorization, albums, fetches, change observation
+// and edits. Every method may be called from any thread; handlers, completions and change
+// observers are called on the library's own thread, never the caller's.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/photos/Asset.h"
+#include "kit/photos/AssetCollection.h"
+#include "kit/photos/AssetFileWriter.h"
+#include "kit/photos/Authorization.h"
+#include "kit/photos/Change.h"
+#include "kit/photos/ChangeRequest.h"
+#include "kit/photos/FetchResult.h"
+#include "kit/photos/LibraryError.h"
+
+namespace kit::photos {
+
+// Half-open: from <= creationDate < to.
+struct CreationDateRange {
+    std::chrono::system_clock::time_point from;
+    std::chrono::system_clock::time_point to;
+};
+
+// What a scan found; filesRead counts files whose metadata had to be read.
+struct ScanSummary {
+    std::size_t inserted = 0;
+    std::size_t removed = 0;
+    std::size_t changed = 0;
+    std::size_t filesRead = 0;
+};
+
+struct PhotoLibraryOptions {
+    std::filesystem::path databaseFile;       // empty: appDataDir()/"library.sqlite"
+    std::filesystem::path picturesFolder;     // empty: picturesFolder()
+    FolderPrompt prompt;                      // empty: headlessFolderPrompt()
+    std::shared_ptr<AssetFileWriter> writer;  // empty: every write fails
+    bool watchFolders = true;                 // follow the granted folders with inotify
+    std::function<std::chrono::system_clock::time_point()> clock;  // for "recently added"
+};
+
+class PhotoLibrary {
+public:
+    using Options = PhotoLibraryOptions;
+
+    explicit PhotoLibrary(Options options = {});
+    // Waits for queued work (completions included) to finish.
+    ~PhotoLibrary();
+    PhotoLibrary(const PhotoLibrary&) = delete;
+    PhotoLibrary& operator=(const PhotoLibrary&) = delete;
+
+    // A limited grant reads as authorized here; ask with AccessLevel::readWrite to tell them apart.
+    AuthorizationStatus authorizationStatus() const;
+    AuthorizationStatus authorizationStatus(AccessLevel level) const;
+    // Prompts only while not determined; otherwise answers the current status. The handler gets
+    // the status once the granted folders are indexed.
+    void requestAuthorization(std::function<void(AuthorizationStatus)> handler);
+    void requestAuthorization(AccessLevel level, std::function<void(AuthorizationStatus)> handler);
+    // Widens a limited grant (the limited-library picker); ignored for any other status.
+    void addLimitedFolders(std::vector<std::filesystem::path> folders,
+                           std::function<void(AuthorizationStatus)> completion = {});
+    std::vector<std::filesystem::path> grantedFolders() const;
+
+    CollectionFetchResult fetchAssetCollections(CollectionType type,
+                                                CollectionSubtype subtype) const;
+    AssetFetchResult fetchAssets(const AssetCollection& collection,
+                                 const FetchOptions& options = {}) const;
+    // In the order given (unless sorted); unknown identifiers are left out.
+    AssetFetchResult fetchAssets(const std::vector<std::string>& localIdentifiers,
+                                 const FetchOptions& options = {}) const;
+    AssetFetchResult fetchAssets(const CreationDateRange& range,
+                                 const FetchOptions& options = {}) const;
+    // The original first; none once the file is gone.
+    std::vector<AssetResource> assetResources(const Asset& asset) const;
+
+    // Held weakly: an observer that is destroyed simply stops hearing.
+    void registerChangeObserver(const std::shared_ptr<ChangeObserver>& observer);
+    void unregisterChangeObserver(const ChangeObserver* observer);
+
+    // Runs `block` on the library's thread to record requests, carries them out in order
+    // (stopping at the first failure), re-indexes the files touched, tells the observers, then
+    // calls `completion` with the failure or std::nullopt.
+    void performChanges(std::function<void(ChangeRequests&)> block,
+                        std::function<void(std::optional<LibraryError>)> completion);
+
+    // Re-reads the granted folders now, blocking the caller; observers hear of what changed.
+    ScanSummary rescan();
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace kit::photos

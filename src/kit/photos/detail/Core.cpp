@@ -1,0 +1,291 @@
+#include "kit/photos/detail/Core.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <unordered_set>
+
+#include "kit/photos/detail/MediaProbe.h"
+#include "kit/photos/detail/Sqlite.h"
+#include "kit/photos/detail/Uuid.h"
+
+namespace kit::photos::detail {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool hidden(const fs::path& p) {
+    const std::string name = p.filename().string();
+    return !name.empty() && name.front() == '.';
+}
+
+bool isSidecar(const fs::path& p) {
+    return p.extension() == ".xmp" || p.extension() == ".XMP";
+}
+
+bool under(const fs::path& path, const fs::path& folder) {
+    const std::string p = path.string();
+    const std::string f = folder.string();
+    return p == f || (p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/');
+}
+
+std::int64_t nanos(const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+constexpr std::array<CollectionSubtype, 5> kSmartAlbums{
+    CollectionSubtype::smartAlbumUserLibrary, CollectionSubtype::smartAlbumRecentlyAdded,
+    CollectionSubtype::smartAlbumVideos, CollectionSubtype::smartAlbumScreenshots,
+    CollectionSubtype::smartAlbumRAW};
+
+Asset toAsset(const FileRecord& r) {
+    Asset a;
+    a.localIdentifier = r.id;
+    a.mediaType = r.type;
+    a.creationDate = std::chrono::system_clock::time_point(std::chrono::milliseconds(r.creationMs));
+    a.location = r.location;
+    a.originalFilename = r.filename;
+    a.path = r.path;
+    return a;
+}
+
+}  // namespace
+
+Core::Core(const fs::path& databaseFile, Clock clock)
+    : clock_(std::move(clock)), index_(databaseFile) {
+    if (auto stored = index_.setting("authorization")) {
+        status_ = static_cast<AuthorizationStatus>(std::stoll(*stored));
+    }
+    for (const std::string& folder : index_.grants()) grants_.emplace_back(folder);
+}
+
+std::int64_t Core::nowMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock_().time_since_epoch())
+        .count();
+}
+
+bool Core::accessGranted() {
+    return status_ == AuthorizationStatus::authorized || status_ == AuthorizationStatus::limited;
+}
+
+AuthorizationStatus Core::status() {
+    std::lock_guard lock(db_);
+    return status_;
+}
+
+std::vector<fs::path> Core::grantedFolders() {
+    std::lock_guard lock(db_);
+    return grants_;
+}
+
+void Core::setGrant(AuthorizationStatus status, const std::vector<fs::path>& folders) {
+    std::lock_guard lock(db_);
+    std::vector<std::string> names;
+    for (const auto& f : folders) names.push_back(f.string());
+    index_.setGrants(names);
+    index_.setSetting("authorization", std::to_string(static_cast<std::int64_t>(status)));
+    status_ = status;
+    grants_ = folders;
+}
+
+bool Core::isGranted(const fs::path& path) {
+    std::lock_guard lock(db_);
+    return accessGranted() && std::any_of(grants_.begin(), grants_.end(),
+                                          [&](const fs::path& g) { return under(path, g); });
+}
+
+std::optional<Asset> Core::asset(const std::string& id) {
+    std::lock_guard lock(db_);
+    if (!accessGranted()) return std::nullopt;
+    auto record = index_.record(id);
+    if (!record) return std::nullopt;
+    return toAsset(*record);
+}
+
+std::optional<fs::path> Core::pathOf(const std::string& id) {
+    std::lock_guard lock(db_);
+    auto record = index_.record(id);
+    if (!record) return std::nullopt;
+    return fs::path(record->path);
+}
+
+AssetFetchResult Core::fetch(const AssetQuery& query) {
+    auto state = std::make_shared<FetchState>();
+    state->query = query;
+    state->core = shared_from_this();
+    std::lock_guard lock(db_);
+    if (accessGranted()) state->identifiers = index_.query(query, nowMs());
+    return AssetFetchResult(std::move(state));
+}
+
+std::vector<AssetCollection> Core::collections(CollectionType type, CollectionSubtype subtype) {
+    std::lock_guard lock(db_);
+    std::vector<AssetCollection> result;
+    if (!accessGranted()) return result;
+    const bool any = subtype == CollectionSubtype::any;
+    if (type == CollectionType::smartAlbum) {
+        for (CollectionSubtype smart : kSmartAlbums) {
+            if (!any && smart != subtype) continue;
+            AssetCollection c;
+            c.localIdentifier =
+                "SMARTALBUM-" + std::to_string(static_cast<std::int64_t>(smart)) + "/L0/040";
+            c.type = CollectionType::smartAlbum;
+            c.subtype = smart;
+            c.localizedTitle = smartAlbumTitle(smart);
+            result.push_back(std::move(c));
+        }
+    } else if (type == CollectionType::album &&
+               (any || subtype == CollectionSubtype::albumRegular)) {
+        for (auto& [folder, id] : index_.folderAlbums()) {
+            AssetCollection c;
+            c.localIdentifier = id;
+            c.type = CollectionType::album;
+            c.subtype = CollectionSubtype::albumRegular;
+            c.folder = folder;
+            c.localizedTitle = c.folder.filename().string();
+            result.push_back(std::move(c));
+        }
+    }
+    return result;
+}
+
+std::optional<Core::Pending> Core::examine(const fs::path& file,
+                                           const std::optional<Fingerprint>& known, bool force) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    fs::path sidecar = file;
+    sidecar += ".xmp";
+    struct stat sidecarStat {};
+    const std::int64_t sidecarMtime =
+        ::stat(sidecar.c_str(), &sidecarStat) == 0 ? nanos(sidecarStat.st_mtim) : 0;
+    const std::int64_t mtime = nanos(st.st_mtim);
+    if (known && !force && known->size == st.st_size && known->mtimeNs == mtime &&
+        known->sidecarMtimeNs == sidecarMtime) {
+        return std::nullopt;
+    }
+
+    const ProbeResult probed = probe(file, sidecar);
+    Pending p;
+    p.isNew = !known;
+    FileRecord& r = p.record;
+    r.path = file.string();
+    r.folder = file.parent_path().string();
+    r.filename = file.filename().string();
+    r.type = probed.kind.type;
+    r.raw = probed.kind.raw;
+    r.screenshot = r.type == MediaType::image &&
+                   (r.filename.starts_with("Screenshot") ||
+                    (probed.kind.png && file.parent_path().filename() == "Screenshots"));
+    r.creationMs = probed.creationMs.value_or(mtime / 1'000'000);
+    r.location = probed.location;
+    r.size = st.st_size;
+    r.mtimeNs = mtime;
+    r.sidecarMtimeNs = sidecarMtime;
+    return p;
+}
+
+void Core::walk(const fs::path& root, const std::function<void(const fs::path&)>& onFile) {
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (hidden(p)) {
+            if (it->is_directory(ec)) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(ec) && !isSidecar(p)) onFile(p);
+    }
+}
+
+ChangeSet Core::apply(std::vector<Pending>& pending, const std::vector<std::string>& removedPaths,
+                      const std::vector<std::string>& removedFolders,
+                      const std::unordered_map<std::string, std::string>& newIds) {
+    ChangeSet changes;
+    changes.filesRead = pending.size();
+    std::lock_guard lock(db_);
+    Transaction transaction(index_.db());
+    const std::int64_t now = nowMs();
+    for (Pending& p : pending) {
+        if (p.isNew) {
+            const auto named = newIds.find(p.record.path);
+            p.record.id = named != newIds.end() ? named->second : newUuid() + "/L0/001";
+            p.record.addedMs = now;
+        }
+        const std::string id = index_.upsert(p.record);
+        (p.isNew ? changes.inserted : changes.changed).push_back(id);
+    }
+    for (const std::string& path : removedPaths) {
+        if (auto id = index_.remove(path)) changes.removed.push_back(*id);
+    }
+    for (const std::string& folder : removedFolders) {
+        for (std::string& id : index_.removeUnder(folder)) changes.removed.push_back(std::move(id));
+    }
+    transaction.commit();
+    return changes;
+}
+
+ChangeSet Core::scan() {
+    std::lock_guard indexing(indexing_);
+    std::vector<fs::path> roots;
+    std::unordered_map<std::string, Fingerprint> existing;
+    {
+        std::lock_guard lock(db_);
+        if (accessGranted()) roots = grants_;
+        existing = index_.allFingerprints();
+    }
+    std::unordered_set<std::string> seen;
+    std::vector<Pending> pending;
+    for (const fs::path& root : roots) {
+        walk(root, [&](const fs::path& file) {
+            const std::string key = file.string();
+            if (!seen.insert(key).second) return;  // nested grants meet the same file twice
+            const auto known = existing.find(key);
+            auto p = examine(
+                file,
+                known == existing.end() ? std::nullopt : std::optional<Fingerprint>(known->second),
+                false);
+            if (p) pending.push_back(std::move(*p));
+        });
+    }
+    std::vector<std::string> removed;
+    for (const auto& [path, fingerprint] : existing) {
+        if (seen.count(path) == 0) removed.push_back(path);
+    }
+    return apply(pending, removed, {}, {});
+}
+
+ChangeSet Core::reindex(const std::vector<fs::path>& paths, bool force,
+                        const std::unordered_map<std::string, std::string>& newIds) {
+    std::lock_guard indexing(indexing_);
+    std::set<fs::path> unique;
+    for (fs::path p : paths) {
+        if (isSidecar(p)) p.replace_extension();
+        if (!hidden(p) && isGranted(p)) unique.insert(std::move(p));
+    }
+    auto known = [this](const fs::path& file) {
+        std::lock_guard lock(db_);
+        return index_.fingerprint(file.string());
+    };
+    std::vector<Pending> pending;
+    std::vector<std::string> removed;
+    std::vector<std::string> removedFolders;
+    for (const fs::path& p : unique) {
+        std::error_code ec;
+        const auto status = fs::status(p, ec);
+        if (fs::is_directory(status)) {
+            walk(p, [&](const fs::path& file) {
+                if (auto e = examine(file, known(file), force)) pending.push_back(std::move(*e));
+            });
+        } else if (fs::is_regular_file(status)) {
+            if (auto e = examine(p, known(p), force)) pending.push_back(std::move(*e));
+        } else {
+            removed.push_back(p.string());
+            removedFolders.push_back(p.string());
+        }
+    }
+    return apply(pending, removed, removedFolders, newIds);
+}
+
+}  // namespace kit::photos::detail

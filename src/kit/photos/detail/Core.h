@@ -1,0 +1,82 @@
+// The library's state behind every public object: the index, the grant and the scanner.
+// Thread-safe: reads take the database lock briefly; scans and re-indexes run one at a time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kit/photos/Asset.h"
+#include "kit/photos/AssetCollection.h"
+#include "kit/photos/Authorization.h"
+#include "kit/photos/FetchResult.h"
+#include "kit/photos/detail/Index.h"
+#include "kit/photos/detail/Query.h"
+
+namespace kit::photos::detail {
+
+struct ChangeSet {
+    std::vector<std::string> inserted;
+    std::vector<std::string> removed;
+    std::vector<std::string> changed;
+    std::size_t filesRead = 0;  // files whose metadata had to be read
+
+    bool empty() const { return inserted.empty() && removed.empty() && changed.empty(); }
+};
+
+class Core : public std::enable_shared_from_this<Core> {
+public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    Core(const std::filesystem::path& databaseFile, Clock clock);
+
+    std::optional<Asset> asset(const std::string& id);
+    std::optional<std::filesystem::path> pathOf(const std::string& id);
+    AssetFetchResult fetch(const AssetQuery& query);
+    std::vector<AssetCollection> collections(CollectionType type, CollectionSubtype subtype);
+
+    AuthorizationStatus status();
+    std::vector<std::filesystem::path> grantedFolders();
+    void setGrant(AuthorizationStatus status, const std::vector<std::filesystem::path>& folders);
+    bool isGranted(const std::filesystem::path& path);
+
+    // Walks every granted folder; files whose size and times are unchanged are not read again.
+    // Rows outside the granted folders go.
+    ChangeSet scan();
+    // Files and folders reported touched. `force` re-reads files even when they look unchanged;
+    // `newIds` names the identifier a path gets when it is new to the index.
+    ChangeSet reindex(const std::vector<std::filesystem::path>& paths, bool force,
+                      const std::unordered_map<std::string, std::string>& newIds = {});
+
+private:
+    struct Pending {
+        FileRecord record;
+        bool isNew = false;
+    };
+
+    bool accessGranted();
+    std::int64_t nowMs() const;
+    std::optional<Pending> examine(const std::filesystem::path& file,
+                                   const std::optional<Fingerprint>& known, bool force);
+    void walk(const std::filesystem::path& root,
+              const std::function<void(const std::filesystem::path&)>& onFile);
+    ChangeSet apply(std::vector<Pending>& pending, const std::vector<std::string>& removedPaths,
+                    const std::vector<std::string>& removedFolders,
+                    const std::unordered_map<std::string, std::string>& newIds);
+
+    Clock clock_;
+    std::mutex indexing_;  // one scan or re-index at a time
+    std::mutex db_;        // guards index_
+    Index index_;
+    AuthorizationStatus status_ = AuthorizationStatus::notDetermined;
+    std::vector<std::filesystem::path> grants_;
+};
+
+}  // namespace kit::photos::detail

@@ -1,0 +1,111 @@
+#include "kit/photos/detail/Watcher.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <stdexcept>
+
+namespace kit::photos::detail {
+namespace {
+
+constexpr std::uint32_t kMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
+                                IN_CREATE | IN_ATTRIB | IN_DELETE_SELF | IN_ONLYDIR;
+
+bool hidden(const std::filesystem::path& p) {
+    const std::string name = p.filename().string();
+    return !name.empty() && name.front() == '.';
+}
+
+}  // namespace
+
+Watcher::Watcher(Handler handler) : handler_(std::move(handler)) {
+    inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    stop_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (inotify_ < 0 || stop_ < 0) {
+        if (inotify_ >= 0) ::close(inotify_);
+        if (stop_ >= 0) ::close(stop_);
+        throw std::runtime_error(std::string("inotify: ") + std::strerror(errno));
+    }
+    thread_ = std::thread([this] { run(); });
+}
+
+Watcher::~Watcher() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(stop_, &one, sizeof one);
+    thread_.join();
+    ::close(inotify_);
+    ::close(stop_);
+}
+
+void Watcher::addWatch(const std::filesystem::path& folder) {
+    const int wd = inotify_add_watch(inotify_, folder.c_str(), kMask);
+    if (wd < 0) return;  // gone already, or out of watches: a rescan still finds its files
+    std::lock_guard lock(mutex_);
+    folders_[wd] = folder;
+}
+
+void Watcher::watchTree(const std::filesystem::path& root) {
+    addWatch(root);
+    std::error_code ec;
+    std::filesystem::recursive_directory_iterator it(
+        root, std::filesystem::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_directory(ec) || it->is_symlink(ec)) continue;
+        if (hidden(it->path())) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        addWatch(it->path());
+    }
+}
+
+void Watcher::run() {
+    alignas(inotify_event) std::array<char, 64 * 1024> buffer{};
+    std::array<pollfd, 2> fds{{{inotify_, POLLIN, 0}, {stop_, POLLIN, 0}}};
+    for (;;) {
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents != 0) return;
+        std::vector<std::filesystem::path> touched;
+        std::vector<std::filesystem::path> newFolders;
+        // Drain everything queued so one burst of writes becomes one batch.
+        for (;;) {
+            const ssize_t n = ::read(inotify_, buffer.data(), buffer.size());
+            if (n <= 0) break;
+            for (ssize_t offset = 0; offset < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
+                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                std::filesystem::path folder;
+                {
+                    std::lock_guard lock(mutex_);
+                    const auto found = folders_.find(event->wd);
+                    if (found == folders_.end()) continue;
+                    folder = found->second;
+                    if (event->mask & (IN_IGNORED | IN_DELETE_SELF)) {
+                        folders_.erase(found);
+                        continue;
+                    }
+                }
+                if (event->len == 0) continue;
+                const std::filesystem::path path = folder / event->name;
+                const bool isDir = (event->mask & IN_ISDIR) != 0;
+                if ((event->mask & IN_CREATE) && !isDir) continue;  // written files close later
+                if (isDir && (event->mask & (IN_CREATE | IN_MOVED_TO)) && !hidden(path)) {
+                    newFolders.push_back(path);
+                }
+                touched.push_back(path);
+            }
+        }
+        // Watch new folders before reporting them, so the scan that follows misses nothing.
+        for (const auto& folder : newFolders) watchTree(folder);
+        if (!touched.empty()) handler_(std::move(touched));
+    }
+}
+
+}  // namespace kit::photos::detail

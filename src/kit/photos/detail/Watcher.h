@@ -1,0 +1,40 @@
+// Watches folder trees with inotify on a thread of its own and reports touched paths in batches.
+// watchTree() is thread-safe; the handler runs on the watcher's thread.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace kit::photos::detail {
+
+class Watcher {
+public:
+    // A touched path is a file written, moved or deleted, or a folder created, moved or deleted.
+    using Handler = std::function<void(std::vector<std::filesystem::path> touched)>;
+
+    explicit Watcher(Handler handler);
+    ~Watcher();
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+
+    // The folder and every folder below it that is not hidden.
+    void watchTree(const std::filesystem::path& root);
+
+private:
+    void addWatch(const std::filesystem::path& folder);
+    void run();
+
+    Handler handler_;
+    int inotify_ = -1;
+    int stop_ = -1;
+    std::mutex mutex_;
+    std::unordered_map<int, std::filesystem::path> folders_;
+    std::thread thread_;
+};
+
+}  // namespace kit::photos::detail

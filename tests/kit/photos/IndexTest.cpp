@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "LibraryFixture.h"
+
+namespace kit::photos::testing {
+namespace {
+
+const CreationDateRange kAllTime{utc(1970, 1, 1), utc(2100, 1, 1)};
+
+std::map<std::string, Asset> byName(PhotoLibrary& library) {
+    std::map<std::string, Asset> assets;
+    library.fetchAssets(kAllTime).enumerate([&](const Asset& a, std::size_t) {
+        assets[a.originalFilename] = a;
+        return true;
+    });
+    return assets;
+}
+
+class IndexTest : public LibraryTest {};
+
+TEST_F(IndexTest, IndexesEveryVisibleFileWithWhatItsContentSays) {
+    const fs::path lib = folder("lib");
+    writeJpeg(lib / "beach.jpg", {"2019:07:04 18:30:15", "+02:00", GeoPoint{43.5, 7.25}});
+    writePng(lib / "nested" / "deeper" / "diagram.png");
+    setMtime(lib / "nested" / "deeper" / "diagram.png", 1500000000);
+    writeBytes(lib / "notes.txt", "plain text");
+    writeBytes(lib / ".hidden.jpg", "\xFF\xD8\xFF");
+    writeBytes(lib / ".cache" / "inside.png", "\x89PNG\r\n\x1a\n");
+    writeSidecar(lib / "beach.jpg", "43,30.0N", "7,15.0E");  // a sidecar is not an asset
+
+    auto library = open(whole({lib}));
+    ASSERT_EQ(request(*library), AuthorizationStatus::authorized);
+
+    const auto assets = byName(*library);
+    std::vector<std::string> names;
+    for (const auto& [name, asset] : assets) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"beach.jpg", "diagram.png", "notes.txt"}));
+
+    const Asset& beach = assets.at("beach.jpg");
+    EXPECT_EQ(beach.mediaType, MediaType::image);
+    EXPECT_EQ(beach.creationDate, utc(2019, 7, 4, 16, 30, 15));
+    EXPECT_EQ(beach.location, (GeoPoint{43.5, 7.25}));
+    EXPECT_EQ(beach.path, lib / "beach.jpg");
+    EXPECT_FALSE(beach.burstIdentifier);
+    EXPECT_TRUE(beach.localIdentifier.ends_with("/L0/001"));
+
+    const Asset& diagram = assets.at("diagram.png");
+    EXPECT_EQ(diagram.creationDate, utc(2017, 7, 14, 2, 40, 0));  // the file's time
+    EXPECT_FALSE(diagram.location);
+    EXPECT_EQ(assets.at("notes.txt").mediaType, MediaType::unknown);
+}
+
+TEST_F(IndexTest, RescanReadsOnlyWhatChangedAndIdentifiersStay) {
+    const fs::path lib = folder("lib");
+    writeJpeg(lib / "a.jpg");
+    writeJpeg(lib / "b.jpg");
+    writePng(lib / "sub" / "c.png");
+    std::map<std::string, Asset> first;
+    {
+        auto library = open(whole({lib}));
+        ASSERT_EQ(request(*library), AuthorizationStatus::authorized);
+        first = byName(*library);
+        ASSERT_EQ(first.size(), 3u);
+
+        const ScanSummary idle = library->rescan();
+        EXPECT_EQ(idle.filesRead, 0u);
+        EXPECT_EQ(idle.inserted + idle.removed + idle.changed, 0u);
+
+        writeJpeg(lib / "a.jpg", {"2001:02:03 04:05:06", "Z", std::nullopt});
+        writePng(lib / "d.png");
+        fs::remove(lib / "b.jpg");
+        const ScanSummary touched = library->rescan();
+        EXPECT_EQ(touched.filesRead, 2u);
+        EXPECT_EQ(touched.changed, 1u);
+        EXPECT_EQ(touched.inserted, 1u);
+        EXPECT_EQ(touched.removed, 1u);
+
+        const auto now = byName(*library);
+        EXPECT_EQ(now.at("a.jpg").localIdentifier, first.at("a.jpg").localIdentifier);
+        EXPECT_EQ(now.at("a.jpg").creationDate, utc(2001, 2, 3, 4, 5, 6));
+        EXPECT_FALSE(now.contains("b.jpg"));
+
+        // A new sidecar is a change of its file even though the file itself is untouched.
+        writeSidecar(lib / "sub" / "c.png", "1.5", "2.5");
+        const ScanSummary sidecar = library->rescan();
+        EXPECT_EQ(sidecar.changed, 1u);
+        EXPECT_EQ(byName(*library).at("c.png").location, (GeoPoint{1.5, 2.5}));
+    }
+
+    // A new process over the same index: same identifiers, nothing to read again.
+    auto reopened = open(whole({lib}));
+    EXPECT_EQ(reopened->authorizationStatus(), AuthorizationStatus::authorized);
+    const ScanSummary again = reopened->rescan();
+    EXPECT_EQ(again.filesRead, 0u);
+    const auto assets = byName(*reopened);
+    EXPECT_EQ(assets.at("a.jpg").localIdentifier, first.at("a.jpg").localIdentifier);
+    EXPECT_EQ(assets.at("c.png").localIdentifier, first.at("c.png").localIdentifier);
+}
+
+TEST_F(IndexTest, AFolderThatDisappearsTakesItsAssetsAlong) {
+    const fs::path lib = folder("lib");
+    writeJpeg(lib / "keep.jpg");
+    writeJpeg(lib / "trip" / "one.jpg");
+    writeJpeg(lib / "trip" / "two.jpg");
+    auto library = open(whole({lib}));
+    ASSERT_EQ(request(*library), AuthorizationStatus::authorized);
+    ASSERT_EQ(byName(*library).size(), 3u);
+
+    fs::remove_all(lib / "trip");
+    EXPECT_EQ(library->rescan().removed, 2u);
+    EXPECT_EQ(byName(*library).size(), 1u);
+}
+
+}  // namespace
+}  // namespace kit::photos::testing
