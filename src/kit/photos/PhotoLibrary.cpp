@@ -156,11 +156,13 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
         if (!options.clock) options.clock = [] { return std::chrono::system_clock::now(); };
         core = std::make_shared<detail::Core>(options.databaseFile, options.clock);
         if (options.watchFolders) {
-            watcher = std::make_unique<detail::Watcher>([this](std::vector<fs::path> touched) {
-                queue.post([this, touched = std::move(touched)] {
-                    deliver(core->reindex(touched, false));
-                });
-            });
+            watcher = std::make_unique<detail::Watcher>(
+                [this](std::vector<fs::path> touched) {
+                    queue.post([this, touched = std::move(touched)] {
+                        deliver(core->reindex(touched, false));
+                    });
+                },
+                [this] { queue.post([this] { deliver(core->scan()); }); });
         }
         if (granted(core->status())) {
             watchGrants();
@@ -214,8 +216,7 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
     }
 
     // On the queue.
-    void applyGrant(const FolderGrant& grant) {
-        prompting = false;
+    AuthorizationStatus grantFolders(const FolderGrant& grant) {
         AuthorizationStatus status = AuthorizationStatus::denied;
         std::vector<fs::path> folders;
         if (grant.scope != FolderGrant::Scope::declined) {
@@ -231,10 +232,16 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
             }
         }
         core->setGrant(status, folders);
-        if (granted(status)) {
-            watchGrants();
-            deliver(core->scan());
-        }
+        watchGrants();
+        // Also drops what a narrower grant no longer covers.
+        deliver(core->scan());
+        return status;
+    }
+
+    // On the queue.
+    void applyGrant(const FolderGrant& grant) {
+        prompting = false;
+        const AuthorizationStatus status = grantFolders(grant);
         for (Waiting& w : std::exchange(waiting, {})) {
             if (w.handler) w.handler(forLevel(status, w.level));
         }
@@ -345,6 +352,15 @@ void PhotoLibrary::addLimitedFolders(std::vector<fs::path> folders,
             impl->watchGrants();
             impl->deliver(impl->core->scan());
         }
+        if (completion) completion(status);
+    });
+}
+
+void PhotoLibrary::changeFolderGrant(FolderGrant grant,
+                                     std::function<void(AuthorizationStatus)> completion) {
+    Impl* impl = impl_.get();
+    impl->queue.post([impl, grant = std::move(grant), completion = std::move(completion)] {
+        const AuthorizationStatus status = impl->grantFolders(grant);
         if (completion) completion(status);
     });
 }

@@ -65,6 +65,10 @@ public:
     // Widens a limited grant (the limited-library picker); ignored for any other status.
     void addLimitedFolders(std::vector<std::filesystem::path> folders,
                            std::function<void(AuthorizationStatus)> completion = {});
+    // The settings page's choice of library folders: replaces the grant (and the status it
+    // gives) without a prompt; assets outside the new folders leave the index.
+    void changeFolderGrant(FolderGrant grant,
+                           std::function<void(AuthorizationStatus)> completion = {});
     std::vector<std::filesystem::path> grantedFolders() const;
 
     CollectionFetchResult fetchAssetCollections(CollectionType type,

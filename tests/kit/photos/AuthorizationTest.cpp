@@ -101,6 +101,40 @@ TEST_F(AuthorizationTest, LimitedSeesOnlyChosenFoldersUntilThePickerAddsMore) {
     EXPECT_EQ(library->fetchAssets(all).count(), 2u);
 }
 
+TEST_F(AuthorizationTest, ChangingTheGrantWidensNarrowsOrRevokes) {
+    const fs::path pictures = folder("Pictures");
+    const fs::path trips = folder("Pictures/Trips");
+    const fs::path family = folder("Pictures/Family");
+    writeJpeg(trips / "rome.jpg");
+    writeJpeg(family / "birthday.jpg");
+    auto library = open(only({trips}));
+    ASSERT_EQ(request(*library), Status::limited);
+    const AssetCollection all = smartAlbum(*library, CollectionSubtype::smartAlbumUserLibrary);
+    auto observer = std::make_shared<RecordingObserver>();
+    library->registerChangeObserver(observer);
+
+    auto change = [&](FolderGrant grant) {
+        std::promise<Status> done;
+        library->changeFolderGrant(std::move(grant), [&](Status s) { done.set_value(s); });
+        auto status = done.get_future();
+        EXPECT_EQ(status.wait_for(10s), std::future_status::ready);
+        return status.get();
+    };
+    EXPECT_EQ(change(whole({})), Status::authorized);
+    EXPECT_EQ(library->fetchAssets(all).count(), 2u);
+
+    const std::string rome =
+        library->fetchAssets(folderAlbum(*library, trips)).object(0).localIdentifier;
+    EXPECT_EQ(change(only({family})), Status::limited);
+    EXPECT_EQ(filenames(library->fetchAssets(all)), std::vector<std::string>{"birthday.jpg"});
+    ASSERT_FALSE(observer->seen().empty());
+    EXPECT_EQ(observer->seen().back().removed, std::vector<std::string>{rome});
+
+    EXPECT_EQ(change({}), Status::denied);
+    EXPECT_EQ(library->fetchAssets(all).count(), 0u);
+    EXPECT_EQ(request(*library), Status::denied);
+}
+
 TEST_F(AuthorizationTest, WithoutAGrantNothingIsFetched) {
     const fs::path lib = folder("lib");
     writeJpeg(lib / "a.jpg");

@@ -22,7 +22,8 @@ bool hidden(const std::filesystem::path& p) {
 
 }  // namespace
 
-Watcher::Watcher(Handler handler) : handler_(std::move(handler)) {
+Watcher::Watcher(Handler handler, std::function<void()> overflow)
+    : handler_(std::move(handler)), overflow_(std::move(overflow)) {
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     stop_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (inotify_ < 0 || stop_ < 0) {
@@ -74,6 +75,7 @@ void Watcher::run() {
         if (fds[1].revents != 0) return;
         std::vector<std::filesystem::path> touched;
         std::vector<std::filesystem::path> newFolders;
+        bool overflowed = false;
         // Drain everything queued so one burst of writes becomes one batch.
         for (;;) {
             const ssize_t n = ::read(inotify_, buffer.data(), buffer.size());
@@ -81,6 +83,10 @@ void Watcher::run() {
             for (ssize_t offset = 0; offset < n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
                 offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->mask & IN_Q_OVERFLOW) {
+                    overflowed = true;
+                    continue;
+                }
                 std::filesystem::path folder;
                 {
                     std::lock_guard lock(mutex_);
@@ -104,7 +110,11 @@ void Watcher::run() {
         }
         // Watch new folders before reporting them, so the scan that follows misses nothing.
         for (const auto& folder : newFolders) watchTree(folder);
-        if (!touched.empty()) handler_(std::move(touched));
+        if (overflowed) {
+            overflow_();
+        } else if (!touched.empty()) {
+            handler_(std::move(touched));
+        }
     }
 }
 

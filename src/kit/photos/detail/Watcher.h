@@ -17,7 +17,8 @@ public:
     // A touched path is a file written, moved or deleted, or a folder created, moved or deleted.
     using Handler = std::function<void(std::vector<std::filesystem::path> touched)>;
 
-    explicit Watcher(Handler handler);
+    // `overflow` runs when the kernel dropped events: only a full rescan is safe then.
+    Watcher(Handler handler, std::function<void()> overflow);
     ~Watcher();
     Watcher(const Watcher&) = delete;
     Watcher& operator=(const Watcher&) = delete;
@@ -30,6 +31,7 @@ private:
     void run();
 
     Handler handler_;
+    std::function<void()> overflow_;
     int inotify_ = -1;
     int stop_ = -1;
     std::mutex mutex_;
