@@ -1,6 +1,5 @@
-// A hot stream with a current value: a new subscriber gets the current value at once, then every
-// later one. Copies share the subject. Thread-safe; observers are called on the emitting thread,
-// one emission at a time.
+// A hot stream with a current value that new subscribers receive at once. Thread-safe; observers
+// are called on the emitting thread, one emission at a time.
 #pragma once
 
 #include "rx/Observable.h"

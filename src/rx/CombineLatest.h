@@ -1,6 +1,5 @@
-// combineLatest(): once every source has a value, emits the combination of the latest values on
-// every change. Completes when all sources have completed, or when one completes without ever
-// having emitted; the first error is passed on. Events are serialized.
+// combineLatest(): the combination of the latest values of every source, on every change.
+// Thread-safe; events from different sources are serialized.
 #pragma once
 
 #include <array>
@@ -92,6 +91,8 @@ Observable<R> combineLatest(std::function<R(const Ts&...)> combine,
 
 }  // namespace detail
 
+// Emits once every source has a value. Completes when all sources have completed, or when one
+// completes without ever having emitted; the first error is passed on.
 template <class A, class B, class F>
 auto combineLatest(Observable<A> a, Observable<B> b, F combine)
     -> Observable<detail::Result<F, A, B>> {

@@ -1,7 +1,5 @@
-// A named reader/writer queue: sync() reads run on the caller's thread, concurrently with each
-// other; asyncBarrier() writes run alone on the queue's worker, after every earlier item and
-// before every later one. Thread-safe. Destroying the queue finishes the barriers already
-// submitted.
+// A named reader/writer queue, like a concurrent dispatch queue with barrier items.
+// Thread-safe: reads run on the caller's thread, together; a barrier write runs alone.
 #pragma once
 
 #include <functional>
@@ -13,6 +11,9 @@
 
 namespace rx {
 
+// sync() reads wait only for earlier barriers and then run concurrently with each other;
+// asyncBarrier() writes run on the queue's worker after every earlier item and before every later
+// one. Destroying the queue finishes the barriers already submitted.
 class ConcurrentQueue {
 public:
     explicit ConcurrentQueue(std::string label);

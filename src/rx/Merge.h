@@ -1,6 +1,5 @@
-// merge(): one stream of the events of several. Every source is subscribed, in order, without
-// waiting, even if an earlier one fails at once; the result completes when all have completed;
-// the first error is passed on and disposes the rest. An empty list completes at once.
+// merge(): one stream of the events of several. Thread-safe; events from different sources are
+// serialized.
 #pragma once
 
 #include <initializer_list>
@@ -11,6 +10,9 @@
 
 namespace rx {
 
+// Every source is subscribed, in order, without waiting, even if an earlier one fails at once.
+// Completes when all have completed; the first error is passed on and disposes the rest. An
+// empty list completes at once.
 template <class T>
 Observable<T> merge(std::vector<Observable<T>> sources) {
     return Observable<T>::create([sources = std::move(sources)](Observer<T> o) {

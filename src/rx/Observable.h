@@ -1,8 +1,5 @@
-// Cold, type-erased event streams. An Observable is a cheap copyable recipe: every subscription
-// runs it anew; share(), shareReplay() and the subjects make streams hot.
-// Threading: an observer gets events on the thread its source emits them on, one at a time, and
-// nothing after onError/onCompleted; operators that join sources (merge, combineLatest, flatMap)
-// serialize them. subscribe() and dispose() are safe from any thread.
+// Cold, type-erased event streams: an Observable is a copyable recipe run anew per subscription.
+// Threading: events come on the source's thread, one at a time; subscribe/dispose on any thread.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +41,9 @@ using InnerElement = typename ObservableElement<Result<F, T>>::type;
 
 }  // namespace detail
 
+// Every subscription runs the recipe anew; share(), shareReplay() and the subjects make streams
+// hot. An observer gets nothing after onError/onCompleted; operators that join sources (merge,
+// combineLatest, flatMap) serialize their events.
 template <class T>
 class Observable {
 public:

@@ -1,12 +1,12 @@
-// Runs work on the Qt main thread through the application's event loop: schedule() posts a
-// queued call, scheduleAfter() starts a timer on the main thread. Thread-safe. Work scheduled
-// while no QCoreApplication exists is dropped.
+// Runs work on the Qt main thread through the application's event loop. Thread-safe; work
+// scheduled while no QCoreApplication exists is dropped.
 #pragma once
 
 #include "rx/Scheduler.h"
 
 namespace rx {
 
+// schedule() posts a queued call; scheduleAfter() starts a timer on the main thread.
 class MainThreadScheduler : public Scheduler {
 public:
     // Also marks the main thread, so currentQueueLabel() reports "main" there. Install it with

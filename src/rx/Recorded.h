@@ -1,6 +1,5 @@
-// Events and subscription windows stamped with virtual time, for asserting streams in tests:
-//   EXPECT_EQ(observer.events(), (std::vector<Recorded<int>>{next(210ms, 1), completed(250ms)}));
-// The builders live in rx::test.
+// Events and subscription windows stamped with virtual time, for asserting streams in tests.
+// Plain values; the builders (next, completed, error, subscribed) live in rx::test.
 #pragma once
 
 #include <chrono>
@@ -12,6 +11,7 @@
 
 namespace rx {
 
+// EXPECT_EQ(observer.events(), (std::vector<Recorded<int>>{next(210ms, 1), completed(250ms)}));
 enum class EventKind { next, error, completed };
 using Event = EventKind;
 

@@ -1,6 +1,5 @@
-// A hot stream that replays the last n values (and, once ended, its terminal event) to every
-// new subscriber. Copies share the subject. Thread-safe; observers are called on the emitting
-// thread, one emission at a time.
+// A hot stream that replays its last n values to new subscribers. Thread-safe; observers are
+// called on the emitting thread, one emission at a time.
 #pragma once
 
 #include "rx/Observable.h"
@@ -8,6 +7,8 @@
 
 namespace rx {
 
+// Copies share the subject. Once ended, new subscribers get the buffered values and then the
+// terminal event.
 template <class T>
 class ReplaySubject {
 public:

@@ -1,6 +1,5 @@
-// A named queue with one worker thread: work runs one item at a time, in order of due time and,
-// for equal times, in the order it was scheduled. Thread-safe. Destroying the queue drops work
-// that has not started and joins the worker.
+// A named queue with one worker thread that runs work one item at a time, in order.
+// Thread-safe; destroying the queue drops work that has not started and joins the worker.
 #pragma once
 
 #include <string>
@@ -12,6 +11,7 @@
 
 namespace rx {
 
+// Items run in order of due time and, for equal times, in the order they were scheduled.
 class SerialQueue : public Scheduler {
 public:
     explicit SerialQueue(std::string label);

@@ -1,6 +1,5 @@
-// A fixed pool of worker threads for background work ("default quality of service"): items run
-// concurrently, in no particular order across threads. Thread-safe. Destroying a pool drops work
-// that has not started and joins its workers.
+// A fixed pool of worker threads for background work ("default quality of service").
+// Thread-safe; items run concurrently, in no particular order across threads.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +11,7 @@
 
 namespace rx {
 
+// Destroying a pool drops work that has not started and joins its workers.
 class ThreadPoolScheduler : public Scheduler {
 public:
     // 0 picks the number of hardware threads, at least 2.

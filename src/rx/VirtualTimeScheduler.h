@@ -1,6 +1,5 @@
-// The test scheduler: deterministic virtual time. Time starts at zero and moves only inside
-// advanceBy, advanceTo and start, which run due work on the calling thread in time order, FIFO
-// among equal times. Work may be scheduled from any thread.
+// The test scheduler: deterministic virtual time that moves only when the test advances it.
+// Due work runs on the advancing thread; work may be scheduled from any thread.
 #pragma once
 
 #include <atomic>
@@ -19,6 +18,8 @@ namespace rx {
 template <class T>
 class TestableObservable;
 
+// Time starts at zero and moves only inside advanceBy, advanceTo and start, which run due work
+// in time order, FIFO among equal times.
 class VirtualTimeScheduler : public Scheduler,
                              public std::enable_shared_from_this<VirtualTimeScheduler> {
 public:

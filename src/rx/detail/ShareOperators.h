@@ -1,6 +1,5 @@
-// Observable: share() and shareReplay(), i.e. publish + reference counting, scoped to the
-// connection: a connection ends when its source terminates or its last subscriber leaves, and
-// takes its replay buffer with it.
+// Observable: share() and shareReplay(), i.e. publish + reference counting per connection.
+// Thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +14,8 @@
 namespace rx {
 namespace detail {
 
+// A connection ends when its source terminates or its last subscriber leaves, and takes its
+// replay buffer with it; the next subscriber starts a new one.
 template <class T>
 class ShareState : public std::enable_shared_from_this<ShareState<T>> {
 public:

@@ -1,7 +1,5 @@
-// The shared state behind every subject and relay: an observer list plus a buffer of the last
-// values that new subscribers receive first. Thread-safe; emission runs on the caller's thread
-// and is serialized across threads, so an observer must not block waiting for another thread
-// that emits into, or subscribes to, the same subject.
+// The shared state behind every subject and relay: observers plus a replay buffer.
+// Thread-safe; emission runs on the caller's thread and is serialized across threads.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +15,8 @@
 
 namespace rx::detail {
 
+// Because emission is serialized, an observer must not block waiting for another thread that
+// emits into, or subscribes to, the same subject.
 template <class T>
 class SubjectCore : public std::enable_shared_from_this<SubjectCore<T>> {
 public:
