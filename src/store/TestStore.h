@@ -63,6 +63,7 @@ public:
             report(where, "Must handle " + std::to_string(received_.size()) +
                               " received action(s) before sending another; first: " +
                               ::testing::PrintToString(received_.front().action));
+            skipReceivedActions();
         }
         core_->reduce(action);
         expectState(update, core_->state, "sending " + ::testing::PrintToString(action), where);
