@@ -47,7 +47,7 @@ public:
     Effect() = default;
     static Effect none() { return Effect(); }
 
-    // Sends `action` back through the main scheduler, right after the current reduction.
+    // Sends `action` back through the main scheduler, at its next turn.
     static Effect send(Action action) {
         return Effect([action = std::move(action)](const Runtime& runtime) {
             return rx::Observable<Action>::just(action).observeOn(runtime->main());

@@ -1,6 +1,7 @@
 // The store of one feature: holds its state, runs its reducer for each action and starts the
 // effects the reducer returns. Main thread only: send() and the state stream belong to the thread
 // of the store's main scheduler; effects work elsewhere and send back through that scheduler.
+// An effect that fails just ends: features turn failures into actions (fromObservable's onError).
 #pragma once
 
 #include <cstddef>

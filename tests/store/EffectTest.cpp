@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Probe.h"
+#include "rx/PublishSubject.h"
 #include "rx/ThreadPoolScheduler.h"
 #include "rx/VirtualTimeScheduler.h"
 #include "store/Store.h"
@@ -71,6 +72,21 @@ TEST_F(EffectTest, CancelledEffectEndsAtOnceAndItsLaterResultIsNeverDelivered) {
     EXPECT_EQ(disposed, 1);
     EXPECT_FALSE(scheduler->hasPendingWork());
     store.advance(1s);
+}
+
+TEST_F(EffectTest, AnEffectCancelledByItsOwnActionDeliversNothingAfterIt) {
+    rx::PublishSubject<Action> source;
+    auto store = makeStore([&](int) {
+        return Effect::fromObservable(source.asObservable()).cancellable(probe::Id::work);
+    });
+    store.send(probe::Go{});
+    // All three are queued for the main thread before the store reduces the first.
+    source.onNext(Got{1});
+    source.onNext(probe::Stop{});
+    source.onNext(Got{3});
+    store.receive(Got{1}, logged({1}));
+    store.receive(probe::Stop{});
+    EXPECT_FALSE(source.hasObservers());
 }
 
 TEST_F(EffectTest, CancellingAnIdThatNothingRunsUnderIsHarmless) {
