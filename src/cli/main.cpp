@@ -9,6 +9,8 @@
 
 #include "InstanceChannel.h"
 #include "lumora/AppDelegate.h"
+#include "rx/MainScheduler.h"
+#include "rx/QtMainThreadScheduler.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ int runWindow(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     QApplication::setDesktopFileName(QStringLiteral("lumora"));
+    rx::setMainScheduler(rx::MainThreadScheduler::instance());
 
     AppDelegate delegate;
     delegate.didFinishLaunching();

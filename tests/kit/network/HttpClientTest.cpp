@@ -120,7 +120,12 @@ TEST_F(HttpClientTest, RedirectsAreFollowed) {
     const auto response = fetch(requestTo("/old")).response;
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, "arrived");
-    EXPECT_EQ(server.requestCount(), 2u);
+    // Qt may resend a request once on a fresh connection when the server closes a kept-alive one,
+    // so only the order of what was asked is certain.
+    const auto requests = server.requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests.front().path, "/old");
+    EXPECT_EQ(requests.back().path, "/new");
 }
 
 TEST_F(HttpClientTest, HttpErrorStatusesAreAnswersNotFailures) {
