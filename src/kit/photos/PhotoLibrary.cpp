@@ -12,6 +12,7 @@
 #include <utility>
 #include <variant>
 
+#include "kit/photos/WriterAdapter.h"
 #include "kit/photos/detail/Core.h"
 #include "kit/photos/detail/Query.h"
 #include "kit/photos/detail/Watcher.h"
@@ -152,7 +153,7 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
         }
         if (options.picturesFolder.empty()) options.picturesFolder = picturesFolder();
         if (!options.prompt) options.prompt = headlessFolderPrompt();
-        if (!options.writer) options.writer = makeReadOnlyWriter();
+        if (!options.writer) options.writer = makeMetadataFileWriter();
         if (!options.clock) options.clock = [] { return std::chrono::system_clock::now(); };
         core = std::make_shared<detail::Core>(options.databaseFile, options.clock);
         if (options.watchFolders) {

@@ -40,7 +40,7 @@ struct PhotoLibraryOptions {
     std::filesystem::path databaseFile;       // empty: appDataDir()/"library.sqlite"
     std::filesystem::path picturesFolder;     // empty: picturesFolder()
     FolderPrompt prompt;                      // empty: headlessFolderPrompt()
-    std::shared_ptr<AssetFileWriter> writer;  // empty: every write fails
+    std::shared_ptr<AssetFileWriter> writer;  // empty: makeMetadataFileWriter()
     bool watchFolders = true;                 // follow the granted folders with inotify
     std::function<std::chrono::system_clock::time_point()> clock;  // for "recently added"
 };
