@@ -1,0 +1,263 @@
+#include "kit/photos/ImageManager.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <unordered_map>
+
+#include "kit/photos/detail/HeifDecode.h"
+#include "kit/photos/detail/ImageGeometry.h"
+#include "kit/photos/detail/JpegDecode.h"
+#include "kit/photos/detail/ThumbnailCache.h"
+#include "kit/photos/detail/VideoFrame.h"
+#include "kit/services/XdgDirs.h"
+#include "rx/ThreadPoolScheduler.h"
+
+namespace kit::photos {
+namespace fs = std::filesystem;
+namespace {
+
+enum State : int { pending = 0, delivering = 1, cancelled = 2 };
+
+struct Pending {
+    std::atomic<int> state{pending};
+    rx::Disposable work;
+};
+
+LibraryError missing(const fs::path& file) {
+    return LibraryError::make(LibraryErrorCode::fileMissing,
+                              "The file " + file.filename().string() + " cannot be read.");
+}
+
+LibraryError undecodable(const fs::path& file) {
+    return LibraryError::make(LibraryErrorCode::ioFailure,
+                              "The file " + file.filename().string() + " holds no image.");
+}
+
+std::optional<std::vector<std::uint8_t>> readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+// Formats Qt reads (PNG, TIFF, WebP, GIF ... as plugins allow), scaled while decoding.
+std::optional<QImage> decodeWithQt(const std::vector<std::uint8_t>& bytes, PixelSize target,
+                                   ContentMode mode) {
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid() && !target.isFull()) {
+        const bool transposed =
+            reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        QSize needed =
+            detail::scaledSizeFor(transposed ? stored.transposed() : stored, target, mode);
+        if (transposed) needed.transpose();
+        if (needed.width() < stored.width() && needed.height() < stored.height()) {
+            reader.setScaledSize(needed);
+        }
+    }
+    QImage image = reader.read();
+    if (image.isNull()) return std::nullopt;
+    return image;
+}
+
+QImage fitToTarget(const QImage& image, PixelSize target, ContentMode mode, bool fast) {
+    if (target.isFull()) return image;
+    const QSize size = detail::scaledSizeFor(image.size(), target, mode);
+    const auto transform = fast ? Qt::FastTransformation : Qt::SmoothTransformation;
+    QImage scaled =
+        size == image.size() ? image : image.scaled(size, Qt::IgnoreAspectRatio, transform);
+    if (mode == ContentMode::aspectFill &&
+        (scaled.width() != target.width || scaled.height() != target.height)) {
+        scaled = scaled.copy((scaled.width() - target.width) / 2,
+                             (scaled.height() - target.height) / 2, target.width, target.height);
+    }
+    return scaled;
+}
+
+Image toImage(const QImage& source) {
+    const bool alpha = source.hasAlphaChannel();
+    const QImage image =
+        source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    Image out;
+    out.width = image.width();
+    out.height = image.height();
+    out.format = alpha ? Image::Format::rgba8888 : Image::Format::rgb888;
+    out.stride = static_cast<std::size_t>(out.width) * (alpha ? 4 : 3);
+    out.bytes.resize(out.stride * static_cast<std::size_t>(out.height));
+    for (int y = 0; y < out.height; ++y) {
+        const auto* line = image.constScanLine(y);
+        std::copy(line, line + out.stride,
+                  out.bytes.begin() + static_cast<std::ptrdiff_t>(out.stride * y));
+    }
+    return out;
+}
+
+}  // namespace
+
+struct ImageManager::Impl {
+    Options options;
+    detail::ThumbnailCache cache;
+    std::mutex mutex;
+    std::unordered_map<ImageRequestId, std::shared_ptr<Pending>> requests;
+    ImageManagerStats counters;
+    std::atomic<ImageRequestId> nextId{1};
+
+    explicit Impl(Options o)
+        : options(std::move(o)),
+          cache(options.cacheFolder.empty() ? kit::services::appCacheDir() / "thumbnails"
+                                            : options.cacheFolder) {
+        if (!options.scheduler) options.scheduler = rx::ThreadPoolScheduler::shared();
+    }
+
+    // Wins the race against cancelImageRequest, or loses it and stays silent.
+    bool claim(ImageRequestId id, const std::shared_ptr<Pending>& request) {
+        int expected = pending;
+        if (!request->state.compare_exchange_strong(expected, delivering)) return false;
+        std::lock_guard lock(mutex);
+        requests.erase(id);
+        return true;
+    }
+
+    std::optional<QImage> decode(const Asset& asset, const std::vector<std::uint8_t>& bytes,
+                                 PixelSize target, ContentMode mode, bool fast) {
+        if (asset.mediaType == MediaType::video) {
+            count([](ImageManagerStats& s) { ++s.sourceDecodes; });
+            return detail::videoPosterFrame(asset.path);
+        }
+        count([](ImageManagerStats& s) { ++s.sourceDecodes; });
+        if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
+            if (auto jpeg = detail::decodeJpeg(bytes.data(), bytes.size(), target, mode, fast)) {
+                count([&](ImageManagerStats& s) {
+                    s.lastJpegScaleNum = jpeg->scaleNum;
+                    s.lastJpegScaleDenom = jpeg->scaleDenom;
+                });
+                return std::move(jpeg->image);
+            }
+        }
+        if (detail::looksLikeHeif(bytes.data(), bytes.size())) {
+            if (auto heif = detail::decodeHeif(bytes.data(), bytes.size())) return heif;
+        }
+        return decodeWithQt(bytes, target, mode);
+    }
+
+    std::pair<std::optional<Image>, ImageRequestInfo> produce(const Asset& asset, PixelSize target,
+                                                              ContentMode mode,
+                                                              const ImageRequestOptions& o) {
+        std::error_code ec;
+        const auto size = fs::file_size(asset.path, ec);
+        const auto modified = ec ? fs::file_time_type{} : fs::last_write_time(asset.path, ec);
+        if (ec) return {std::nullopt, {missing(asset.path), false}};
+        const bool cached = options.useCache && !target.isFull();
+        std::string key;
+        if (cached) {
+            key =
+                detail::ThumbnailCache::keyFor(asset.localIdentifier, target, mode, size, modified);
+            if (auto hit = cache.load(key)) {
+                count([](ImageManagerStats& s) { ++s.cacheHits; });
+                return {toImage(*hit), {std::nullopt, true}};
+            }
+        }
+        std::vector<std::uint8_t> bytes;
+        if (asset.mediaType != MediaType::video) {
+            auto read = readFile(asset.path);
+            if (!read) return {std::nullopt, {missing(asset.path), false}};
+            bytes = std::move(*read);
+        }
+        auto decoded = decode(asset, bytes, target, mode, o.resizeFast);
+        if (!decoded || decoded->isNull()) {
+            return {std::nullopt, {undecodable(asset.path), false}};
+        }
+        const QImage result = fitToTarget(*decoded, target, mode, o.resizeFast);
+        if (cached && cache.store(key, result)) {
+            count([](ImageManagerStats& s) { ++s.cacheWrites; });
+        }
+        return {toImage(result), {}};
+    }
+
+    template <class F>
+    void count(F&& change) {
+        std::lock_guard lock(mutex);
+        change(counters);
+    }
+
+    ImageRequestId enqueue(std::function<void(ImageRequestId, const std::shared_ptr<Pending>&)> run,
+                           const std::shared_ptr<Impl>& self) {
+        const ImageRequestId id = nextId++;
+        auto request = std::make_shared<Pending>();
+        {
+            std::lock_guard lock(mutex);
+            requests.emplace(id, request);
+        }
+        // The work holds the manager's state, so a request outliving its manager stays safe.
+        request->work = options.scheduler->schedule([self, id, request, run = std::move(run)] {
+            if (request->state.load() != pending) return;
+            run(id, request);
+        });
+        return id;
+    }
+};
+
+ImageManager::ImageManager(Options options) : impl_(std::make_shared<Impl>(std::move(options))) {}
+
+ImageManager::~ImageManager() = default;
+
+ImageRequestId ImageManager::requestImage(const Asset& asset, PixelSize target, ContentMode mode,
+                                          const ImageRequestOptions& options,
+                                          ImageHandler handler) {
+    Impl* impl = impl_.get();
+    return impl_->enqueue(
+        [impl, asset, target, mode, options, handler = std::move(handler)](
+            ImageRequestId id, const std::shared_ptr<Pending>& request) {
+            auto [image, info] = impl->produce(asset, target, mode, options);
+            if (impl->claim(id, request)) handler(std::move(image), info);
+        },
+        impl_);
+}
+
+ImageRequestId ImageManager::requestImageData(const Asset& asset, DataHandler handler) {
+    Impl* impl = impl_.get();
+    return impl_->enqueue(
+        [impl, asset, handler = std::move(handler)](ImageRequestId id,
+                                                    const std::shared_ptr<Pending>& request) {
+            auto bytes = readFile(asset.path);
+            if (!impl->claim(id, request)) return;
+            if (bytes) {
+                handler(std::move(bytes), std::nullopt);
+            } else {
+                handler(std::nullopt, missing(asset.path));
+            }
+        },
+        impl_);
+}
+
+void ImageManager::cancelImageRequest(ImageRequestId id) {
+    std::shared_ptr<Pending> request;
+    {
+        std::lock_guard lock(impl_->mutex);
+        const auto found = impl_->requests.find(id);
+        if (found == impl_->requests.end()) return;
+        request = found->second;
+    }
+    int expected = pending;
+    if (!request->state.compare_exchange_strong(expected, cancelled)) return;
+    request->work.dispose();
+    std::lock_guard lock(impl_->mutex);
+    impl_->requests.erase(id);
+}
+
+ImageManagerStats ImageManager::stats() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->counters;
+}
+
+}  // namespace kit::photos

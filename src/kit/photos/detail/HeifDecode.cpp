@@ -1,0 +1,60 @@
+#include "kit/photos/detail/HeifDecode.h"
+
+#include <libheif/heif.h>
+
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace kit::photos::detail {
+
+bool looksLikeHeif(const std::uint8_t* data, std::size_t size) {
+    if (size < 12 || std::memcmp(data + 4, "ftyp", 4) != 0) return false;
+    const std::string_view brand(reinterpret_cast<const char*>(data + 8), 4);
+    for (std::string_view known :
+         {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1", "avif"}) {
+        if (brand == known) return true;
+    }
+    return false;
+}
+
+std::optional<QImage> decodeHeif(const std::uint8_t* data, std::size_t size) {
+    static const bool initialised = [] {
+        heif_init(nullptr);
+        return true;
+    }();
+    (void)initialised;
+    std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(),
+                                                                   heif_context_free);
+    if (!context) return std::nullopt;
+    if (heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr).code !=
+        heif_error_Ok) {
+        return std::nullopt;
+    }
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) {
+        return std::nullopt;
+    }
+    std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle(
+        rawHandle, heif_image_handle_release);
+    const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    heif_image* rawImage = nullptr;
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                          nullptr)
+            .code != heif_error_Ok) {
+        return std::nullopt;
+    }
+    std::unique_ptr<heif_image, void (*)(const heif_image*)> image(rawImage, heif_image_release);
+    int stride = 0;
+    const std::uint8_t* plane =
+        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    if (!plane || width <= 0 || height <= 0) return std::nullopt;
+    return QImage(plane, width, height, stride,
+                  alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888)
+        .copy();
+}
+
+}  // namespace kit::photos::detail
