@@ -1,0 +1,40 @@
+// Where images of assets come from: asynchronous requests that can be cancelled by id.
+// Implementations are thread-safe; the handler may be called on any thread, at most once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "kit/photos/Asset.h"
+
+// Decoded pixels of an asset at a requested size, 32-bit ARGB rows without padding.
+struct AssetImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+};
+
+using AssetImagePtr = std::shared_ptr<const AssetImage>;
+
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+
+class AssetImageSource {
+public:
+    using RequestId = std::int64_t;
+    // Null when no image could be made.
+    using Handler = std::function<void(AssetImagePtr)>;
+
+    virtual ~AssetImageSource() = default;
+
+    // Aspect-fill at `targetSize`, high quality, network allowed; the handler runs once unless
+    // the request is cancelled first.
+    virtual RequestId requestImage(const kit::photos::Asset& asset, PixelSize targetSize,
+                                   Handler handler) = 0;
+    virtual void cancelImageRequest(RequestId id) = 0;
+};

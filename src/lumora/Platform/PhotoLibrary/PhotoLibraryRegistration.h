@@ -1,0 +1,12 @@
+// Registers the photo library and its two repositories in the app's container, container-wide.
+// Call on the main thread while the container is being built.
+#pragma once
+
+namespace di {
+class Container;
+}
+
+// Keeps a kit::photos::PhotoLibrary or AssetImageSource that is already registered; otherwise
+// registers the default ones. Then PhotoLibraryRepository (as PhotoLibraryRepositoryType) and
+// FetchedCollectionRepository (as FetchedCollectionRepositoryType), in that order.
+void registerPhotoLibraryRepositories(di::Container& container);

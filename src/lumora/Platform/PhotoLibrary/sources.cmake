@@ -1,0 +1,9 @@
+list(APPEND LUMORA_SOURCES
+    Library/FetchResultCollection.cpp
+    Platform/PhotoLibrary/FetchedCollectionRepository.cpp
+    Platform/PhotoLibrary/FileImageSource.cpp
+    Platform/PhotoLibrary/PhotoLibraryPermission.cpp
+    Platform/PhotoLibrary/PhotoLibraryRegistration.cpp
+    Platform/PhotoLibrary/PhotoLibraryRepository.cpp
+    Platform/PhotoLibrary/PhotoLibraryUseCases.cpp)
+list(APPEND LUMORA_LINK_LIBRARIES kit_photos)

@@ -1,0 +1,95 @@
+#include "PhotoLibrary/PhotoLibraryFixture.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <ctime>
+#include <future>
+#include <random>
+
+namespace photo_library_test {
+
+using namespace kit::photos;
+
+void writeJpeg(const fs::path& file, std::chrono::system_clock::time_point date, int width,
+               int height) {
+    fs::create_directories(file.parent_path());
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(200, 120, 40));
+    ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "JPEG"));
+    auto fileTime = std::chrono::file_clock::from_sys(date);
+    fs::last_write_time(file, fileTime);
+}
+
+std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour, int minute,
+                                                int second) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&local));
+}
+
+PhotoLibraryTest::PhotoLibraryTest() {
+    std::random_device random;
+    root_ = fs::temp_directory_path() / ("lumora-photo-library-" + std::to_string(random()));
+    fs::create_directories(root_ / "Pictures");
+}
+
+PhotoLibraryTest::~PhotoLibraryTest() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+fs::path PhotoLibraryTest::folder(const std::string& name) {
+    fs::path path = root_ / "Pictures" / name;
+    fs::create_directories(path);
+    return path;
+}
+
+FolderGrant PhotoLibraryTest::whole() const {
+    return {FolderGrant::Scope::wholeLibrary, {root_ / "Pictures"}};
+}
+
+FolderGrant PhotoLibraryTest::only(const std::vector<fs::path>& folders) const {
+    return {FolderGrant::Scope::selectedFolders, folders};
+}
+
+FolderGrant PhotoLibraryTest::declined() {
+    return {FolderGrant::Scope::declined, {}};
+}
+
+std::shared_ptr<PhotoLibrary> PhotoLibraryTest::openLibrary(FolderGrant grant,
+                                                            const std::string& database) {
+    PhotoLibraryOptions options;
+    options.databaseFile = root_ / database;
+    options.picturesFolder = root_ / "Pictures";
+    options.watchFolders = false;
+    options.prompt = [grant, prompts = prompts_](std::function<void(FolderGrant)> reply) {
+        ++*prompts;
+        reply(grant);
+    };
+    return std::make_shared<PhotoLibrary>(std::move(options));
+}
+
+void PhotoLibraryTest::drain(PhotoLibrary& library) {
+    auto done = std::make_shared<std::promise<void>>();
+    auto answered = done->get_future();
+    library.requestAuthorization([done](AuthorizationStatus) { done->set_value(); });
+    ASSERT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+AssetCollection PhotoLibraryTest::folderAlbum(PhotoLibrary& library, const fs::path& folder) {
+    auto albums = library.fetchAssetCollections(CollectionType::album, CollectionSubtype::any);
+    for (const auto& album : albums.objects()) {
+        if (fs::equivalent(album.folder, folder)) return album;
+    }
+    ADD_FAILURE() << "no album for " << folder;
+    return {};
+}
+
+}  // namespace photo_library_test

@@ -1,0 +1,121 @@
+// A real photo library over temporary folders of small JPEGs, and helpers that wait for results
+// delivered on other threads (waiting on those threads, never on a clock).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/photos/PhotoLibrary.h"
+#include "rx/Observable.h"
+#include "rx/Single.h"
+
+namespace photo_library_test {
+
+namespace fs = std::filesystem;
+
+// A JPEG of `width` x `height` whose creation date comes from its modification time.
+void writeJpeg(const fs::path& file, std::chrono::system_clock::time_point date, int width = 8,
+               int height = 6);
+
+// A local wall time, as the library reads file times.
+std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour = 12,
+                                                int minute = 0, int second = 0);
+
+// Collects what a stream delivers, from any thread.
+template <class T>
+class Recorder {
+public:
+    rx::Observer<T> observer() {
+        return {[this](const T& value) {
+                    std::lock_guard lock(mutex_);
+                    values_.push_back(value);
+                    changed_.notify_all();
+                },
+                [this](rx::Error error) {
+                    std::lock_guard lock(mutex_);
+                    error_ = error;
+                    changed_.notify_all();
+                },
+                [this] {
+                    std::lock_guard lock(mutex_);
+                    completed_ = true;
+                    changed_.notify_all();
+                }};
+    }
+
+    // Waits for the delivering thread (I/O, the library's queue), not for a timing rule.
+    bool waitForValues(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10),
+                                 [&] { return values_.size() >= count || error_; });
+    }
+    bool waitForEnd() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10),
+                                 [&] { return completed_ || error_; });
+    }
+
+    std::vector<T> values() {
+        std::lock_guard lock(mutex_);
+        return values_;
+    }
+    rx::Error error() {
+        std::lock_guard lock(mutex_);
+        return error_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<T> values_;
+    rx::Error error_;
+    bool completed_ = false;
+};
+
+// Subscribes and waits for the answer; the error is rethrown.
+template <class T>
+T await(const rx::Single<T>& single) {
+    Recorder<T> recorder;
+    auto subscription = single.asObservable().subscribe(recorder.observer());
+    if (!recorder.waitForEnd()) throw std::runtime_error("no answer");
+    if (recorder.error()) std::rethrow_exception(recorder.error());
+    return recorder.values().at(0);
+}
+
+class PhotoLibraryTest : public ::testing::Test {
+protected:
+    PhotoLibraryTest();
+    ~PhotoLibraryTest() override;
+
+    fs::path root() const { return root_; }
+    fs::path folder(const std::string& name);
+
+    // A library whose prompt answers `grant`, with its own index file and no folder watching.
+    std::shared_ptr<kit::photos::PhotoLibrary> openLibrary(
+        kit::photos::FolderGrant grant, const std::string& database = "library.sqlite");
+    kit::photos::FolderGrant whole() const;
+    kit::photos::FolderGrant only(const std::vector<fs::path>& folders) const;
+    static kit::photos::FolderGrant declined();
+
+    // Returns once everything queued on the library before it, change deliveries included, ran.
+    static void drain(kit::photos::PhotoLibrary& library);
+
+    kit::photos::AssetCollection folderAlbum(kit::photos::PhotoLibrary& library,
+                                             const fs::path& folder);
+
+    int prompts() const { return *prompts_; }
+
+private:
+    fs::path root_;
+    std::shared_ptr<int> prompts_ = std::make_shared<int>(0);
+};
+
+}  // namespace photo_library_test

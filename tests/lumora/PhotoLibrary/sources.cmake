@@ -1,0 +1,9 @@
+list(APPEND LUMORA_TEST_SOURCES
+    PhotoLibrary/AssetsTest.cpp
+    PhotoLibrary/AuthorizationTest.cpp
+    PhotoLibrary/ImageTest.cpp
+    PhotoLibrary/PhotoLibraryFixture.cpp
+    PhotoLibrary/PhotoLibraryFixture.h
+    PhotoLibrary/RegistrationTest.cpp
+    PhotoLibrary/SelectedCollectionTest.cpp
+    PhotoLibrary/SharedPhotoAssetsTest.cpp)
