@@ -39,6 +39,8 @@ struct Image {
 };
 
 struct ImageRequestOptions {
+    // Requests always deliver one final image, never a degraded one first; kept for callers
+    // that state it.
     bool deliveryHighQuality = true;
     // Trades a little sharpness for speed: fast DCT and fast scaling.
     bool resizeFast = false;
