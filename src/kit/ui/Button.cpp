@@ -42,6 +42,11 @@ void Button::setBackgroundColor(const QColor& color) {
     update();
 }
 
+void Button::setCornerRadius(qreal radius) {
+    cornerRadius_ = radius;
+    update();
+}
+
 QSize Button::sizeHint() const {
     const QFontMetrics metrics(font());
     const int icon = symbol_.empty() ? 0 : symbolPixelSize(font().pixelSize());
@@ -58,7 +63,8 @@ void Button::paintEvent(QPaintEvent*) {
     if (background_.isValid()) {
         QPainterPath capsule;
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+        const qreal radius = cornerRadius_ < 0 ? box.height() / 2 : cornerRadius_;
+        capsule.addRoundedRect(box, radius, radius);
         painter.fillPath(capsule, background_);
     }
     QColor color = tintColor();

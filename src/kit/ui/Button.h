@@ -24,6 +24,8 @@ public:
     // A filled capsule behind the content; none when invalid.
     void setBackgroundColor(const QColor& color);
     QColor backgroundColor() const { return background_; }
+    // Corner radius of that background; negative (the default) draws a capsule.
+    void setCornerRadius(qreal radius);
 
     QSize sizeHint() const override;
 
@@ -34,6 +36,7 @@ private:
     std::string symbol_;
     QColor tint_;
     QColor background_;
+    qreal cornerRadius_ = -1;
 };
 
 }  // namespace kit::ui

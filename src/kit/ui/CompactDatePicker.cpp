@@ -39,6 +39,10 @@ CompactDatePicker::CompactDatePicker(QWidget* parent)
     time_->setButtonSymbols(QAbstractSpinBox::NoButtons);
     styleField(date_);
     styleField(time_);
+    // The style sheet's padding is not in the fields' size hints.
+    const QFontMetrics metrics(date_->font());
+    date_->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("28 Sep 2000")) + 44);
+    time_->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00:00")) + 24);
     setDateTime(QDateTime::currentDateTime());
     connect(date_, &QDateEdit::dateChanged, this, [this] { userEdited(); });
     connect(time_, &QTimeEdit::timeChanged, this, [this] { userEdited(); });

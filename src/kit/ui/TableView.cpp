@@ -252,8 +252,8 @@ void TableView::showTrailingActions(const QString& identity) {
                 ? action.background
                 : namedColor(action.style == SwipeAction::Style::destructive ? "systemRed"
                                                                              : "systemGray");
-        button->setAutoFillBackground(true);
-        setBackgroundColor(button, background);
+        button->setBackgroundColor(background);
+        button->setCornerRadius(0);
         button->setMinimumWidth(64);
         auto handler = action.handler;
         connect(button, &Button::clicked, this, [handler] {
