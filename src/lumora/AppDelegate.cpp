@@ -10,7 +10,10 @@
 #include "kit/services/RemoteConfigClient.h"
 #include "kit/services/UserDefaults.h"
 #include "kit/services/XdgDirs.h"
+#include "kit/ui/Storyboard.h"
 #include "kit/ui/Strings.h"
+#include "kit/ui/TopViewController.h"
+#include "kit/ui/Window.h"
 #include "lumora/Analytics/Analytics.h"
 #include "lumora/Analytics/AnalyticsClientProvider.h"
 #include "lumora/Analytics/ApplicationEvent.h"
@@ -19,6 +22,7 @@
 #include "lumora/Logger/SLogger.h"
 #include "lumora/Platform/OpeningAction/OpeningActionRepository.h"
 #include "lumora/Platform/RemoteConfig/RemoteConfigService.h"
+#include "lumora/Routing/AppStoryboard.h"
 #include "rx/ThreadPoolScheduler.h"
 
 namespace {
@@ -93,11 +97,33 @@ AppDelegate::AppDelegate() : dependencyContainer_(std::make_shared<di::Container
     registerServices(*dependencyContainer_);
     registerRepositories(*dependencyContainer_);
     kit::ui::setWarningHandler([](const std::string& warning) { SLogger::warning(warning); });
+    kit::ui::ViewController::setTopViewControllerHook([this] { return topViewController(); });
 }
 
 // The analytics facade holds the provider this delegate set up, and with it the network client;
 // they go with the delegate so that nothing outlives the application object.
-AppDelegate::~AppDelegate() { Analytics::reset(); }
+AppDelegate::~AppDelegate() {
+    kit::ui::ViewController::setTopViewControllerHook({});
+    Analytics::reset();
+}
+
+kit::ui::Window& AppDelegate::makeWindow() {
+    window_ = std::make_unique<kit::ui::Window>();
+    window_->setWindowTitle(QStringLiteral("Lumora"));
+    window_->resize(900, 640);
+    QString error;
+    if (auto storyboard = loadAppStoryboard(dependencyContainer_.get(), &error))
+        window_->setRootViewController(storyboard->instantiateInitialViewController());
+    else
+        SLogger::error("Cannot load the storyboard: " + error.toStdString());
+    window_->makeKeyAndVisible();
+    return *window_;
+}
+
+kit::ui::ViewController* AppDelegate::topViewController(kit::ui::ViewController* from) const {
+    if (!from && window_) from = window_->rootViewController();
+    return kit::ui::topViewController(from);
+}
 
 bool AppDelegate::didFinishLaunching() {
     auto& container = *dependencyContainer_;

@@ -9,6 +9,10 @@
 namespace di {
 class Container;
 }
+namespace kit::ui {
+class ViewController;
+class Window;
+}  // namespace kit::ui
 
 class AppDelegate {
 public:
@@ -26,6 +30,15 @@ public:
     // Accepts a link of the app's own scheme; true only when it was parsed and handed over.
     bool open(const std::string& url);
 
+    // The window with the storyboard's initial screen, completed by the container, shown.
+    kit::ui::Window& makeWindow();
+    // Null until makeWindow().
+    kit::ui::Window* window() const { return window_.get(); }
+
+    // The top-most visible controller from `from`, or from the window's root when null; null
+    // when there is neither. Also answers every controller's dismiss-top action.
+    kit::ui::ViewController* topViewController(kit::ui::ViewController* from = nullptr) const;
+
     const std::shared_ptr<di::Container>& dependencyContainer() const {
         return dependencyContainer_;
     }
@@ -37,4 +50,6 @@ public:
 
 private:
     std::shared_ptr<di::Container> dependencyContainer_;
+    // After the container: the screens go before the container that completed them.
+    std::unique_ptr<kit::ui::Window> window_;
 };

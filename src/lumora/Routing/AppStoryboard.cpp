@@ -1,0 +1,46 @@
+#include "lumora/Routing/AppStoryboard.h"
+
+#include "kit/ui/Storyboard.h"
+#include "lumora/Routing/AnyViewHosting.h"
+#include "lumora/Routing/PlaceholderController.h"
+#include "lumora/Routing/PopFromEdgeSegue.h"
+#include "lumora/Routing/SwapSegue.h"
+
+// The resource lives in a static library: nothing else would pull its registration in. Outside
+// any namespace, as the registration function it names is.
+static void initRoutingResources() {
+    Q_INIT_RESOURCE(routing);
+}
+
+namespace {
+
+template <class Segue>
+void registerSegue(kit::ui::Storyboard& storyboard, const char* name) {
+    storyboard.registerSegueClass(
+        QString::fromLatin1(name), [](const QString& identifier, kit::ui::ViewControllerPtr source,
+                                      kit::ui::ViewControllerPtr destination) {
+            return std::make_shared<Segue>(identifier, std::move(source), std::move(destination));
+        });
+}
+
+}  // namespace
+
+void registerNavigationClasses(kit::ui::Storyboard& storyboard) {
+    registerSegue<PresentFromTopSegue>(storyboard, "PresentFromTopSegue");
+    registerSegue<PresentFromBottomSegue>(storyboard, "PresentFromBottomSegue");
+    registerSegue<PresentFromRightSegue>(storyboard, "PresentFromRightSegue");
+    registerSegue<SwapSegue>(storyboard, "SwapSegue");
+    AnyViewHosting::registerWith(storyboard);
+}
+
+std::shared_ptr<kit::ui::Storyboard> loadAppStoryboard(di::Container* container, QString* error) {
+    initRoutingResources();
+    auto storyboard =
+        kit::ui::Storyboard::fromFile(QStringLiteral(":/ui/lumora-storyboard.json"), error);
+    if (!storyboard) return nullptr;
+    registerNavigationClasses(*storyboard);
+    storyboard->registerControllerClass(QStringLiteral("PlaceholderController"),
+                                        [] { return std::make_shared<PlaceholderController>(); });
+    storyboard->setContainer(container);
+    return storyboard;
+}
