@@ -1,0 +1,2 @@
+list(APPEND LUMORA_SOURCES
+    Platform/ImageStore/ImageStore.cpp)

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+#include "AssetsProcessor/LibraryFiles.h"
+#include "lumora/Models/LumoraError.h"
+#include "lumora/Platform/AssetsProcessor/SharedImageLookup.h"
+
+using namespace editing_test;
+using kit::photos::Asset;
+
+namespace {
+
+// The real library's lookup edge, counting the fetches it is asked for.
+class CountingSource final : public SharedImageLookupSource {
+public:
+    explicit CountingSource(std::shared_ptr<SharedImageLookupSource> real)
+        : real_(std::move(real)) {}
+    rx::Single<kit::photos::AuthorizationStatus> authorization() const override {
+        return real_->authorization();
+    }
+    std::vector<Asset> fetchAssets(const kit::photos::CreationDateRange& range) const override {
+        ++fetches;
+        return real_->fetchAssets(range);
+    }
+    std::optional<std::string> firstResourceFilename(const Asset& asset) const override {
+        return real_->firstResourceFilename(asset);
+    }
+    mutable std::atomic<int> fetches{0};
+
+private:
+    std::shared_ptr<SharedImageLookupSource> real_;
+};
+
+class EditorContext final : public GetAssetsForSharedImageInfoFromHolder {
+public:
+    explicit EditorContext(std::shared_ptr<SharedImageLookupSource> source)
+        : source_(std::move(source)) {}
+    std::shared_ptr<SharedImageLookupSource> sharedImageLookupSource() const override {
+        return source_;
+    }
+
+private:
+    std::shared_ptr<SharedImageLookupSource> source_;
+};
+
+struct Outcome {
+    std::vector<std::string> paths;  // relative to the photos folder, in the order given
+    std::optional<rx::Error> error;
+};
+
+class SharedImageLookupTest : public LibraryFixture {
+protected:
+    void SetUp() override {
+        if (!haveTool("exiftool")) GTEST_SKIP() << "exiftool sets the capture dates";
+    }
+
+    // A JPEG taken at a local wall-clock time.
+    void photo(const std::string& relative, const std::string& dateTimeOriginal) {
+        writeImage(photos() / relative, "JPG");
+        setTags(photos() / relative, {"-DateTimeOriginal=" + dateTimeOriginal});
+    }
+
+    Outcome lookup(std::vector<SharedImageInfo> infos) {
+        std::promise<Outcome> done;
+        auto subscription =
+            EditorContext(source_)
+                .getAssets(std::move(infos))
+                .subscribe(
+                    [&](const std::vector<Asset>& assets) {
+                        Outcome outcome;
+                        for (const auto& asset : assets) {
+                            outcome.paths.push_back(fs::relative(asset.path, photos()).string());
+                        }
+                        done.set_value(outcome);
+                    },
+                    [&](rx::Error error) {
+                        done.set_value({{}, error});
+                    });
+        return done.get_future().get();
+    }
+
+    void openSource(
+        kit::photos::FolderGrant::Scope scope = kit::photos::FolderGrant::Scope::wholeLibrary) {
+        source_ = std::make_shared<CountingSource>(makeSharedImageLookupSource(open(scope)));
+    }
+
+    std::shared_ptr<CountingSource> source_;
+};
+
+// Descriptors dated 23:59 and 00:30 of the next day search both whole days, up to and including
+// the last second of the later one.
+TEST_F(SharedImageLookupTest, SearchesTheWholeDaysOfTheDescriptorsByName) {
+    photo("IMG_0001.JPG", "2024:03:09 23:59:59");  // the day before
+    photo("IMG_0002.JPG", "2024:03:10 00:00:00");
+    photo("IMG_0003.JPG", "2024:03:11 23:59:59");  // the last second of the later day
+    photo("IMG_0004.JPG", "2024:03:12 00:00:00");  // the day after
+    photo("other/IMG_0002.jpg", "2024:03:10 12:00:00");
+    photo("IMG_0005.JPG", "2024:03:10 13:00:00");  // in the window, not asked for
+    openSource();
+    const auto evening = localTime(2024, 3, 10, 23, 59, 0);
+    const auto night = localTime(2024, 3, 11, 0, 30, 0);
+    const std::vector<SharedImageInfo> infos = {
+        {"img_0001", night}, {"IMG_0002", evening}, {"img_0003", night}, {"IMG_0004", evening}};
+
+    const Outcome outcome = lookup(infos);
+
+    ASSERT_FALSE(outcome.error);
+    // Oldest first, as the library fetches; equal names in other folders match as well.
+    EXPECT_EQ(outcome.paths,
+              (std::vector<std::string>{"IMG_0002.JPG", "other/IMG_0002.jpg", "IMG_0003.JPG"}));
+}
+
+TEST_F(SharedImageLookupTest, NamesMatchWithoutCaseAndOnlyWhole) {
+    photo("IMG_0001.JPG", "2024:06:01 10:00:00");
+    photo("IMG_00010.JPG", "2024:06:01 10:00:01");
+    openSource();
+    const auto day = localTime(2024, 6, 1, 18, 0, 0);
+    struct Case {
+        std::string descriptor;
+        std::vector<std::string> found;
+    } cases[] = {{"img_0001", {"IMG_0001.JPG"}},
+                 {"IMG_0001.JPG", {}},
+                 {"IMG_000", {}},
+                 {"img_00010", {"IMG_00010.JPG"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.descriptor);
+        const Outcome outcome = lookup({{c.descriptor, day}});
+        ASSERT_FALSE(outcome.error);
+        EXPECT_EQ(outcome.paths, c.found);
+    }
+}
+
+TEST_F(SharedImageLookupTest, AnEmptyListFindsNothing) {
+    photo("IMG_0001.JPG", "2024:06:01 10:00:00");
+    openSource();
+    const Outcome outcome = lookup({});
+    EXPECT_FALSE(outcome.error);
+    EXPECT_TRUE(outcome.paths.empty());
+    EXPECT_EQ(source_->fetches, 0);
+}
+
+TEST_F(SharedImageLookupTest, LimitedAccessFailsWithoutFetching) {
+    photo("IMG_0001.JPG", "2024:06:01 10:00:00");
+    openSource(kit::photos::FolderGrant::Scope::selectedFolders);
+
+    const Outcome outcome = lookup({{"IMG_0001", localTime(2024, 6, 1, 12, 0, 0)}});
+
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(errorAs<LumoraError>(outcome.error), LumoraError::photoLibraryNoAuthorization());
+    EXPECT_EQ(source_->fetches, 0);
+}
+
+TEST(SharedImageDayWindow, RunsFromTheFirstMidnightToTheMidnightAfterTheLastDay) {
+    const auto window = sharedImageDayWindow({{"a", localTime(2023, 12, 31, 23, 59, 0)},
+                                              {"b", localTime(2023, 12, 30, 0, 0, 1)},
+                                              {"c", localTime(2023, 12, 31, 0, 30, 0)}});
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->from, localTime(2023, 12, 30, 0, 0, 0));
+    EXPECT_EQ(window->to, localTime(2024, 1, 1, 0, 0, 0));
+    EXPECT_FALSE(sharedImageDayWindow({}));
+}
+
+}  // namespace

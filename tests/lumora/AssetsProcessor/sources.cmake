@@ -1,0 +1,5 @@
+list(APPEND LUMORA_TEST_SOURCES
+    AssetsProcessor/AssetsProcessorTest.cpp
+    AssetsProcessor/LibraryFiles.cpp
+    AssetsProcessor/LibraryFiles.h
+    AssetsProcessor/SharedImageLookupTest.cpp)
