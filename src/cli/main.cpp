@@ -2,12 +2,12 @@
 // the link to the running window (or handles it itself when none runs) and exits 0 when the link
 // was accepted, 1 when it was refused.
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 #include <QTimer>
 #include <cstdio>
 
+#include "GalleryCommand.h"
 #include "InstanceChannel.h"
+#include "kit/ui/Window.h"
 #include "lumora/AppDelegate.h"
 #include "rx/MainScheduler.h"
 #include "rx/QtMainThreadScheduler.h"
@@ -40,13 +40,7 @@ int runWindow(int argc, char** argv) {
                      qPrintable(InstanceChannel::socketName()));
     }
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Lumora"));
-    auto* placeholder = new QLabel(QStringLiteral("Lumora"), &window);
-    placeholder->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(placeholder);
-    window.resize(900, 640);
-    window.show();
+    kit::ui::Window& window = delegate.makeWindow();
 
     // LUMORA_SNAPSHOT=file.png renders the first frame to a file and quits: a look at the window
     // without a display.
@@ -66,9 +60,10 @@ int main(int argc, char** argv) {
     if (argc >= 2) {
         const std::string argument = argv[1];
         if (argument == "--help" || argument == "-h") {
-            std::printf("usage: lumora [URL]\n");
+            std::printf("usage: lumora [URL]\n       lumora gallery OUTDIR\n");
             return 0;
         }
+        if (argument == "gallery") return runGallery(argc, argv);
         return handOver(argc, argv, argument);
     }
     return runWindow(argc, argv);
