@@ -130,12 +130,13 @@ rx::Completable AssetsProcessor::copyAsset(const Asset& asset) const {
             if (!library) return rx::Disposable();
             library->requestAuthorization([weak, asset, onCompleted,
                                            onError](kit::photos::AuthorizationStatus status) {
-                const auto library = weak.lock();
-                if (status != kit::photos::AuthorizationStatus::authorized || !library) {
+                if (status != kit::photos::AuthorizationStatus::authorized) {
                     onError(std::make_exception_ptr(LumoraError::photoLibraryNoAuthorization()));
                     return;
                 }
-                if (library->assetResources(asset).empty()) {
+                auto library = weak.lock();
+                if (!library || library->assetResources(asset).empty()) {
+                    library.reset();  // before anyone is told: see above
                     onError(std::make_exception_ptr(LumoraError::cannotGetImageData()));
                     return;
                 }
