@@ -7,6 +7,7 @@
 
 #include "GalleryCommand.h"
 #include "InstanceChannel.h"
+#include "kit/ui/Animation.h"
 #include "kit/ui/Window.h"
 #include "lumora/AppDelegate.h"
 #include "rx/MainScheduler.h"
@@ -30,6 +31,7 @@ int runWindow(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     QApplication::setDesktopFileName(QStringLiteral("lumora"));
     rx::setMainScheduler(rx::MainThreadScheduler::instance());
+    kit::ui::setAnimationScheduler(rx::MainThreadScheduler::instance());
 
     AppDelegate delegate;
     delegate.didFinishLaunching();

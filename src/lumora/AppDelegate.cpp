@@ -20,7 +20,10 @@
 #include "lumora/Analytics/DeviceIdentifier.h"
 #include "lumora/Library/OpeningLinkHandler.h"
 #include "lumora/Logger/SLogger.h"
+#include "lumora/Platform/AssetsProcessor/AssetsProcessor.h"
+#include "lumora/Platform/ImageStore/ImageStore.h"
 #include "lumora/Platform/OpeningAction/OpeningActionRepository.h"
+#include "lumora/Platform/PhotoLibrary/PhotoLibraryRegistration.h"
 #include "lumora/Platform/RemoteConfig/RemoteConfigService.h"
 #include "lumora/Routing/AppStoryboard.h"
 #include "rx/ThreadPoolScheduler.h"
@@ -66,6 +69,7 @@ void registerServices(di::Container& container) {
 
 // Repositories, in the order the app relies on; later parts of the app add theirs here.
 void registerRepositories(di::Container& container) {
+    registerPhotoLibraryRepositories(container);
     container
         .autoRegister<RemoteConfigService, kit::services::RemoteConfigClient>(
             Scope::container,
@@ -73,6 +77,8 @@ void registerRepositories(di::Container& container) {
                 return std::make_shared<RemoteConfigService>(std::move(client));
             })
         .implements<RemoteConfigRepositoryType>();
+    registerAssetsProcessor(container);
+    registerImageStore(container);
     container
         .registerFactory<OpeningActionRepository>(
             Scope::container,

@@ -8,7 +8,12 @@
 #include "kit/services/XdgDirs.h"
 #include "lumora/Analytics/Analytics.h"
 #include "lumora/AppDelegate.h"
+#include "lumora/Platform/AssetsProcessor/AssetsProcessor.h"
+#include "lumora/Platform/ImageStore/ImageStore.h"
 #include "lumora/Platform/OpeningAction/OpeningActionRepository.h"
+#include "lumora/Platform/PhotoLibrary/FetchedCollectionRepository.h"
+#include "lumora/Platform/PhotoLibrary/PhotoLibraryRepository.h"
+#include "lumora/Platform/RemoteConfig/RemoteConfigService.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryHome.h"
 
@@ -40,6 +45,26 @@ int countOutboxEvents(const std::string& eventName) {
         count += line.find("\"event_type\":\"" + eventName + "\"") != std::string::npos;
     }
     return count;
+}
+
+TEST_F(AppDelegateTest, EveryRepositoryIsOneSharedInstance) {
+    AppDelegate delegate;
+    auto& container = *delegate.dependencyContainer();
+    const auto expectShared = [&](auto resolve, const char* name) {
+        auto first = resolve();
+        auto second = resolve();
+        ASSERT_TRUE(first) << name << ": " << first.error().message();
+        EXPECT_EQ(first.value(), second.value()) << name;
+    };
+    expectShared([&] { return container.resolve<PhotoLibraryRepositoryType>(); }, "photo library");
+    expectShared([&] { return container.resolve<FetchedCollectionRepositoryType>(); },
+                 "fetched collection");
+    expectShared([&] { return container.resolve<RemoteConfigRepositoryType>(); }, "remote config");
+    expectShared([&] { return container.resolve<AssetsProcessorRepositoryType>(); },
+                 "assets processor");
+    expectShared([&] { return container.resolve<ImageStoreType>(); }, "image store");
+    expectShared([&] { return container.resolve<OpeningActionRepositoryType>(); },
+                 "opening action");
 }
 
 TEST_F(AppDelegateTest, AcceptedLinkBecomesThePendingActionAndIsLogged) {
