@@ -43,6 +43,7 @@ void NavigationController::loadView() {
     content_ = new QWidget(view);
     content_->setObjectName(QStringLiteral("navigationContent"));
     bar_ = new detail::NavigationBar(view);
+    bar_->setAppearance(appearance_);
     view->onResize = [this] { layoutContent(); };
     setView(view);
     if (ViewController* top = topViewController()) {
@@ -61,6 +62,11 @@ ViewController* NavigationController::topViewController() const {
 ViewController* NavigationController::visibleViewController() const {
     if (ViewController* presented = presentedViewController()) return presented;
     return topViewController();
+}
+
+void NavigationController::setNavigationBarAppearance(const NavigationBarAppearance& appearance) {
+    appearance_ = appearance;
+    if (bar_) bar_->setAppearance(appearance);
 }
 
 QWidget* NavigationController::navigationBar() {

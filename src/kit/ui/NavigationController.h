@@ -3,6 +3,8 @@
 // Main thread only.
 #pragma once
 
+#include <QColor>
+#include <optional>
 #include <vector>
 
 #include "kit/ui/ViewController.h"
@@ -12,6 +14,17 @@ namespace kit::ui {
 namespace detail {
 class NavigationBar;
 }
+
+// How the bar is drawn; the default is a light, slightly translucent bar with a hairline.
+struct NavigationBarAppearance {
+    QColor backgroundColor{0xF9, 0xF9, 0xF9};
+    QColor titleColor{0, 0, 0};
+    // No colour: no line under the bar.
+    std::optional<QColor> shadowColor = QColor(0, 0, 0, 0x4D);
+    double titleSize = 17;
+
+    bool operator==(const NavigationBarAppearance&) const = default;
+};
 
 class NavigationController : public ViewController {
 public:
@@ -32,6 +45,8 @@ public:
     bool isNavigationBarHidden() const { return barHidden_; }
     void setNavigationBarHidden(bool hidden);
     QWidget* navigationBar();
+    void setNavigationBarAppearance(const NavigationBarAppearance& appearance);
+    const NavigationBarAppearance& navigationBarAppearance() const { return appearance_; }
 
     static constexpr int kBarHeight = 44;
     static constexpr double kTransitionDuration = 0.35;
@@ -48,6 +63,7 @@ private:
     detail::NavigationBar* bar_ = nullptr;
     std::vector<QMetaObject::Connection> itemConnections_;
     QWidget* content_ = nullptr;
+    NavigationBarAppearance appearance_;
     bool barHidden_ = false;
     bool transitioning_ = false;
 };

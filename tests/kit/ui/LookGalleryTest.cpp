@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "UiTestSupport.h"
@@ -14,8 +16,10 @@
 #include "kit/ui/CollectionView.h"
 #include "kit/ui/Colors.h"
 #include "kit/ui/CompactDatePicker.h"
+#include "kit/ui/Effects.h"
 #include "kit/ui/Gallery.h"
 #include "kit/ui/SegmentedControl.h"
+#include "kit/ui/Shapes.h"
 #include "kit/ui/Symbols.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/View.h"
@@ -52,6 +56,21 @@ Item place(const char* name, const char* symbol, const QColor& tint) {
 class SwatchCell : public Cell {};
 
 // One screen with every control of the kit, the way the editing screens combine them.
+// A card with continuous corners, stroked as the photo cards are.
+class CardSample : public QWidget {
+public:
+    explicit CardSample(QWidget* parent) : QWidget(parent) { setFixedSize(54, 54); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath card = continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10);
+        painter.fillPath(card, namedColor("systemBlue"));
+        painter.strokePath(card, QPen(namedColor("StrokeLine"), 2));
+    }
+};
+
 class ControlsController : public ViewController {
 public:
     void loadView() override {
@@ -103,6 +122,14 @@ public:
         done->setFixedSize(80, 80);
         done->play();
         busy->addWidget(done);
+        auto* placeholder = new QLabel(QStringLiteral("..."), view);
+        placeholder->setFont(systemFont(28, FontWeight::bold));
+        placeholder->setGraphicsEffect(new ShimmerEffect);
+        busy->addWidget(placeholder);
+        busy->addWidget(new CardSample(view));
+        auto* count = new QLabel(QStringLiteral("25"), view);
+        count->setFont(systemFont(24, FontWeight::semibold, FontDesign::rounded));
+        busy->addWidget(count);
         busy->addStretch(1);
         column->addLayout(busy);
 

@@ -138,19 +138,26 @@ void NavigationBar::resizeEvent(QResizeEvent*) {
     layoutButtons();
 }
 
+void NavigationBar::setAppearance(const NavigationBarAppearance& appearance) {
+    appearance_ = appearance;
+    update();
+}
+
 void NavigationBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0xF9, 0xF9, 0xF9));
-    painter.fillRect(QRect(0, height() - 1, width(), 1), QColor(0, 0, 0, 0x4D));
+    painter.fillRect(rect(), appearance_.backgroundColor);
+    if (appearance_.shadowColor)
+        painter.fillRect(QRect(0, height() - 1, width(), 1), *appearance_.shadowColor);
     int leftEdge = kMargin;
     for (BarButton* b : left_) leftEdge = std::max(leftEdge, b->geometry().right() + kSpacing);
     int rightEdge = width() - kMargin;
     for (BarButton* b : right_) rightEdge = std::min(rightEdge, b->geometry().left() - kSpacing);
     // Centred on the bar, narrowed symmetrically so it never runs under a button.
     const int half = std::max(0, std::min(width() / 2 - leftEdge, rightEdge - width() / 2));
-    const QFont font = barFont(true);
+    QFont font = barFont(true);
+    font.setPixelSize(qRound(appearance_.titleSize));
     painter.setFont(font);
-    painter.setPen(QColor(0, 0, 0));
+    painter.setPen(appearance_.titleColor);
     const QString shown = QFontMetrics(font).elidedText(title_, Qt::ElideRight, 2 * half);
     painter.drawText(QRect(width() / 2 - half, 0, 2 * half, height()), Qt::AlignCenter, shown);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/NavigationItem.h"
 
 namespace kit::ui::detail {
@@ -33,6 +34,7 @@ public:
     void setContent(const NavigationItem* item, std::optional<QString> backTitle,
                     std::function<void()> onBack);
     QString title() const { return title_; }
+    void setAppearance(const NavigationBarAppearance& appearance);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,6 +43,7 @@ protected:
 private:
     void layoutButtons();
     QString title_;
+    NavigationBarAppearance appearance_;
     std::vector<BarButton*> left_;
     std::vector<BarButton*> right_;
 };
