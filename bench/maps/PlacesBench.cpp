@@ -1,0 +1,99 @@
+// Latency of the offline gazetteer on the paths a user waits for: a completion per keystroke
+// (p50/p99 over fragments of real place names typed letter by letter) and a reverse lookup
+// (points on land near places, and open sea).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kit/maps/Gazetteer.h"
+
+namespace {
+
+std::shared_ptr<kit::maps::Gazetteer> gazetteer() {
+    static const auto instance = kit::maps::Gazetteer::shared();
+    return instance;
+}
+
+// What people type: prefixes of place names, short and long, plus multi-word and
+// diacritic-free forms.
+std::vector<std::string> queries() {
+    const std::vector<std::string> names = {
+        "Paris",         "London",      "New York",     "Zurich",         "San Francisco",
+        "Sydney",        "Berlin",      "Munchen",      "Tokyo",          "Sao Paulo",
+        "Saint-Etienne", "Los Angeles", "Buenos Aires", "Rio de Janeiro", "Wien",
+        "Krakow",        "Kobenhavn",   "Reykjavik",    "Stuttgart",      "Santa Cruz",
+        "Springfield",   "Bad Homburg", "Mexico",       "Cape Town"};
+    std::vector<std::string> out;
+    for (const auto& name : names)
+        for (std::size_t n = 1; n <= name.size(); ++n) out.push_back(name.substr(0, n));
+    out.insert(out.end(), {"s", "m", "b", "sa", "san", "de", "la", "xqz", "a"});
+    return out;
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
+}
+
+void BM_Completion(benchmark::State& state) {
+    const auto places = gazetteer();
+    if (!places) {
+        state.SkipWithError("gazetteer.sqlite is not built");
+        return;
+    }
+    const auto list = queries();
+    std::vector<double> micros;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto& query = list[i++ % list.size()];
+        const auto start = std::chrono::steady_clock::now();
+        auto result = places->complete(query, 15);
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["p50_us"] = percentile(micros, 0.50);
+    state.counters["p99_us"] = percentile(micros, 0.99);
+    state.counters["places"] = double(places->placeCount());
+}
+BENCHMARK(BM_Completion)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_ReverseGeocode(benchmark::State& state) {
+    const auto places = gazetteer();
+    if (!places) {
+        state.SkipWithError("gazetteer.sqlite is not built");
+        return;
+    }
+    // Points a few km off the 2000 biggest places (dense areas, many reaches overlap), and
+    // uniformly random points (mostly sea, some wilderness).
+    std::mt19937 random(42);
+    std::uniform_real_distribution<double> jitter(-0.05, 0.05);
+    std::vector<kit::maps::Coordinate> points;
+    for (const auto& place : places->placesIn({-90, -180}, {90, 180}, 2000))
+        points.push_back({place.coordinate.latitude + jitter(random),
+                          place.coordinate.longitude + jitter(random)});
+    std::uniform_real_distribution<double> lat(-60, 70), lon(-180, 180);
+    for (int n = 0; n < 500; ++n) points.push_back({lat(random), lon(random)});
+
+    std::vector<double> micros;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto& point = points[i++ % points.size()];
+        const auto start = std::chrono::steady_clock::now();
+        auto place = places->placeAt(point);
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
+        benchmark::DoNotOptimize(place);
+    }
+    state.counters["p50_us"] = percentile(micros, 0.50);
+    state.counters["p99_us"] = percentile(micros, 0.99);
+}
+BENCHMARK(BM_ReverseGeocode)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

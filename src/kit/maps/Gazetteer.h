@@ -1,0 +1,72 @@
+// The compiled gazetteer of populated places: name completion, lookup by id, the place a
+// coordinate belongs to, and the biggest places in a region. Thread-safe: one read-only
+// connection shared behind a lock; every call is short (well under a millisecond).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/maps/Coordinate.h"
+
+namespace kit::maps {
+
+struct GazetteerPlace {
+    std::int64_t id = 0;  // stable for one gazetteer file; smaller ids have more people
+    std::int64_t geonameId = 0;
+    std::string name;
+    std::string countryCode;                 // ISO 3166-1 alpha-2
+    std::string country;                     // its English name, or the code when unknown
+    std::optional<std::string> subdivision;  // state, canton, ... where the data names it
+    std::int64_t population = 0;
+    Coordinate coordinate;
+    std::string featureCode;  // GeoNames feature code (PPL, PPLC, ...)
+    std::string timezone;
+
+    // "subdivision, country", or the country alone.
+    std::string regionText() const;
+
+    friend bool operator==(const GazetteerPlace&, const GazetteerPlace&) = default;
+};
+
+class Gazetteer {
+public:
+    // Opens a gazetteer file read-only; null (and the reason in `whyNot`) when it cannot.
+    static std::shared_ptr<Gazetteer> open(const std::filesystem::path& file,
+                                           std::string* whyNot = nullptr);
+    // The installed gazetteer.sqlite (see mapDataFile), opened once per process; null (and the
+    // reason) when it is missing or unreadable.
+    static std::shared_ptr<Gazetteer> shared(std::string* whyNot = nullptr);
+
+    ~Gazetteer();
+    Gazetteer(const Gazetteer&) = delete;
+    Gazetteer& operator=(const Gazetteer&) = delete;
+
+    // Places whose name or alternate name matches `fragment`, best first: whole-name matches,
+    // then names starting with the fragment, then names with a word starting so; each group by
+    // population. Case, diacritics and punctuation are ignored.
+    std::vector<GazetteerPlace> complete(std::string_view fragment, std::size_t limit) const;
+
+    std::optional<GazetteerPlace> place(std::int64_t id) const;
+
+    // The populated place `coordinate` belongs to: among places whose reach covers it, the one
+    // nearest relative to its size. Nothing when no place is near (open sea, wilderness).
+    std::optional<GazetteerPlace> placeAt(Coordinate coordinate) const;
+
+    // The most populous places inside the box, biggest first.
+    std::vector<GazetteerPlace> placesIn(Coordinate southWest, Coordinate northEast,
+                                         std::size_t limit) const;
+
+    std::size_t placeCount() const;
+
+private:
+    struct Impl;
+    explicit Gazetteer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kit::maps

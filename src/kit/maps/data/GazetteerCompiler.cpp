@@ -1,0 +1,338 @@
+// Build tool: compiles GeoNames cities1000 and the ISO 3166 country and subdivision names into
+// the gazetteer file the maps kit searches. Usage:
+//   lumora_gazetteer_compiler CITIES1000.TXT ISO_3166-1.JSON ISO_3166-2.JSON OUT.sqlite
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kit/maps/detail/NameKey.h"
+#include "kit/maps/detail/PlaceReach.h"
+
+namespace {
+
+using kit::maps::detail::foldedKey;
+using kit::maps::detail::foldedWords;
+using kit::maps::detail::isLatinScript;
+
+struct Place {
+    long long geonameid = 0;
+    std::string name;
+    std::string ascii;
+    std::vector<std::string> alternates;
+    double lat = 0;
+    double lon = 0;
+    std::string feature;
+    std::string country;
+    std::string admin1;
+    long long population = 0;
+    std::string timezone;
+};
+
+// Alternate names beyond this length are mostly official long forms nobody types.
+constexpr std::size_t kMaxAlternateLength = 40;
+// Name variants per place; the low bits of a name row's id.
+constexpr int kVariantBits = 6;
+constexpr int kMaxVariants = (1 << kVariantBits) - 1;
+
+std::vector<std::string> split(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::string::size_type start = 0;
+    for (;;) {
+        const auto end = line.find(separator, start);
+        fields.push_back(line.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return fields;
+}
+
+std::vector<Place> readPlaces(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    std::vector<Place> places;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        const auto f = split(line, '\t');
+        if (f.size() < 18) throw std::runtime_error("malformed line in " + file.string());
+        Place p;
+        p.geonameid = std::stoll(f[0]);
+        p.name = f[1];
+        p.ascii = f[2];
+        if (!f[3].empty()) p.alternates = split(f[3], ',');
+        p.lat = std::stod(f[4]);
+        p.lon = std::stod(f[5]);
+        p.feature = f[7];
+        p.country = f[8];
+        p.admin1 = f[10];
+        p.population = f[14].empty() ? 0 : std::stoll(f[14]);
+        p.timezone = f[17];
+        places.push_back(std::move(p));
+    }
+    // Row ids follow population, so an index walk in id order meets the biggest places first.
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        if (a.population != b.population) return a.population > b.population;
+        return a.geonameid < b.geonameid;
+    });
+    return places;
+}
+
+nlohmann::json readJson(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    return nlohmann::json::parse(in);
+}
+
+// ISO lists write some names inverted ("Virgin Islands, British") or with a second language in
+// brackets; turn them into what a reader expects in an address line.
+std::string displayName(std::string name) {
+    if (const auto bracket = name.find(" ["); bracket != std::string::npos) name.resize(bracket);
+    if (const auto comma = name.find(", "); comma != std::string::npos) {
+        const std::string head = name.substr(0, comma);
+        const std::string tail = name.substr(comma + 2);
+        if (tail.find(" and ") == std::string::npos && head.find(" and ") == std::string::npos)
+            name = tail + " " + head;
+    }
+    return name;
+}
+
+std::map<std::string, std::string> countryNames(const nlohmann::json& iso) {
+    // Short forms people use where the list has only the formal one.
+    const std::map<std::string, std::string> preferred = {
+        {"CD", "DR Congo"}, {"FM", "Micronesia"},   {"PS", "Palestine"},       {"RU", "Russia"},
+        {"XK", "Kosovo"},   {"VA", "Vatican City"}, {"FK", "Falkland Islands"}};
+    std::map<std::string, std::string> names;
+    for (const auto& entry : iso.at("3166-1")) {
+        const std::string code = entry.at("alpha_2");
+        names[code] = displayName(entry.value("common_name", entry.at("name").get<std::string>()));
+    }
+    for (const auto& [code, name] : preferred) names[code] = name;
+    return names;
+}
+
+std::map<std::string, std::string> subdivisionNames(const nlohmann::json& iso) {
+    std::map<std::string, std::string> names;
+    for (const auto& entry : iso.at("3166-2"))
+        names[entry.at("code")] = displayName(entry.at("name"));
+    // The list spells the Belgian regions in one of their languages, inverted.
+    names["BE-BRU"] = "Brussels";
+    names["BE-VLG"] = "Flanders";
+    names["BE-WAL"] = "Wallonia";
+    return names;
+}
+
+class Database {
+public:
+    explicit Database(const std::filesystem::path& file) {
+        if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) fail("open");
+    }
+    ~Database() { sqlite3_close(db_); }
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void exec(const std::string& sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            std::string text = message ? message : "unknown error";
+            sqlite3_free(message);
+            throw std::runtime_error(text + " in: " + sql);
+        }
+    }
+
+    sqlite3_stmt* prepare(const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) fail(sql);
+        return statement;
+    }
+
+    void run(sqlite3_stmt* statement) {
+        if (sqlite3_step(statement) != SQLITE_DONE) fail("step");
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+
+    [[noreturn]] void fail(const std::string& what) {
+        throw std::runtime_error(what + ": " + sqlite3_errmsg(db_));
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+void bindText(sqlite3_stmt* s, int index, const std::string& text) {
+    sqlite3_bind_text(s, index, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// Features whose name is not a locality of its own: parts of a city, and places that are gone.
+bool isReverseCandidate(const std::string& feature) {
+    static const std::set<std::string> excluded = {"PPLX", "PPLH", "PPLQ", "PPLW", "PPLCH"};
+    return excluded.count(feature) == 0;
+}
+
+void compile(const std::vector<Place>& places, const std::map<std::string, std::string>& countries,
+             const std::map<std::string, std::string>& subdivisions,
+             const std::filesystem::path& out) {
+    std::filesystem::remove(out);
+    Database db(out);
+    db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=4096;");
+    db.exec("BEGIN");
+    db.exec(
+        "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID;"
+        "CREATE TABLE places(id INTEGER PRIMARY KEY, geonameid INTEGER NOT NULL, name TEXT NOT "
+        "NULL, ascii_name TEXT, country TEXT NOT NULL, admin1 TEXT, population INTEGER NOT NULL, "
+        "lat REAL NOT NULL, lon REAL NOT NULL, feature TEXT, timezone TEXT);"
+        "CREATE TABLE countries(code TEXT PRIMARY KEY, name TEXT NOT NULL) WITHOUT ROWID;"
+        "CREATE TABLE subdivisions(country TEXT NOT NULL, admin1 TEXT NOT NULL, name TEXT NOT "
+        "NULL, PRIMARY KEY(country, admin1)) WITHOUT ROWID;"
+        // key: the whole folded name as one token; words: its folded words. Row id = place id
+        // shifted left by the variant bits plus the variant, so id order is population order.
+        "CREATE VIRTUAL TABLE place_names USING fts5(key, words, content='', columnsize=0, "
+        "detail=column, tokenize='unicode61 remove_diacritics 2', prefix='1 2 3');"
+        // Each populated place's reach around it; a point inside is near enough to be named
+        // after the place.
+        "CREATE VIRTUAL TABLE place_reach USING rtree(id, min_lat, max_lat, min_lon, max_lon, "
+        "+place, +lat, +lon, +radius_km);");
+
+    auto* insertPlace = db.prepare(
+        "INSERT INTO places(id, geonameid, name, ascii_name, country, admin1, population, lat, "
+        "lon, feature, timezone) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+    auto* insertName = db.prepare("INSERT INTO place_names(rowid, key, words) VALUES (?,?,?)");
+    auto* insertReach = db.prepare(
+        "INSERT INTO place_reach(id, min_lat, max_lat, min_lon, max_lon, place, lat, lon, "
+        "radius_km) VALUES (?,?,?,?,?,?,?,?,?)");
+
+    std::set<std::pair<std::string, std::string>> usedSubdivisions;
+    long long reachRow = 0;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const Place& p = places[i];
+        const long long id = static_cast<long long>(i) + 1;
+        sqlite3_bind_int64(insertPlace, 1, id);
+        sqlite3_bind_int64(insertPlace, 2, p.geonameid);
+        bindText(insertPlace, 3, p.name);
+        bindText(insertPlace, 4, p.ascii);
+        bindText(insertPlace, 5, p.country);
+        bindText(insertPlace, 6, p.admin1);
+        sqlite3_bind_int64(insertPlace, 7, p.population);
+        sqlite3_bind_double(insertPlace, 8, p.lat);
+        sqlite3_bind_double(insertPlace, 9, p.lon);
+        bindText(insertPlace, 10, p.feature);
+        bindText(insertPlace, 11, p.timezone);
+        db.run(insertPlace);
+
+        std::vector<std::string> candidates = {p.name, p.ascii};
+        for (const auto& alternate : p.alternates) {
+            if (alternate.size() <= kMaxAlternateLength && isLatinScript(alternate))
+                candidates.push_back(alternate);
+        }
+        // Variants 0 and 1 are the name and its ASCII form, so a query can tell a match on
+        // the place's own name from one on an alternate name.
+        std::set<std::string> seen;
+        int variant = 0;
+        for (std::size_t c = 0; c < candidates.size(); ++c) {
+            const std::string& candidate = candidates[c];
+            if (c == 2) variant = 2;
+            const std::string words = foldedWords(candidate);
+            if (words.empty() || !seen.insert(words).second) continue;
+            const std::string key = foldedKey(candidate);
+            sqlite3_bind_int64(insertName, 1, (id << kVariantBits) | variant);
+            bindText(insertName, 2, key);
+            // A one-word name is fully searchable through its key.
+            bindText(insertName, 3, words == key ? std::string() : words);
+            db.run(insertName);
+            if (++variant > kMaxVariants) break;
+        }
+
+        if (isReverseCandidate(p.feature)) {
+            const double radius = kit::maps::detail::placeRadiusKm(p.population);
+            const double reach = kit::maps::detail::placeReachKm(p.population);
+            const double dLat = reach / kit::maps::detail::kKmPerDegree;
+            const double dLon = reach / (kit::maps::detail::kKmPerDegree *
+                                         std::max(0.01, std::cos(p.lat * M_PI / 180.0)));
+            // A reach across the antimeridian is stored once on each side.
+            std::vector<std::pair<double, double>> spans = {{p.lon - dLon, p.lon + dLon}};
+            if (p.lon - dLon < -180) spans.emplace_back(p.lon - dLon + 360, 180);
+            if (p.lon + dLon > 180) spans.emplace_back(-180, p.lon + dLon - 360);
+            for (const auto& [minLon, maxLon] : spans) {
+                sqlite3_bind_int64(insertReach, 1, ++reachRow);
+                sqlite3_bind_double(insertReach, 2, std::max(-90.0, p.lat - dLat));
+                sqlite3_bind_double(insertReach, 3, std::min(90.0, p.lat + dLat));
+                sqlite3_bind_double(insertReach, 4, std::max(-180.0, minLon));
+                sqlite3_bind_double(insertReach, 5, std::min(180.0, maxLon));
+                sqlite3_bind_int64(insertReach, 6, id);
+                sqlite3_bind_double(insertReach, 7, p.lat);
+                sqlite3_bind_double(insertReach, 8, p.lon);
+                sqlite3_bind_double(insertReach, 9, radius);
+                db.run(insertReach);
+            }
+        }
+        // GeoNames uses ISO subdivision codes for some countries only (US states, Swiss
+        // cantons, ...); elsewhere its admin1 codes are numbers of another scheme that would
+        // name the wrong subdivision.
+        const bool isoLike =
+            !p.admin1.empty() && std::all_of(p.admin1.begin(), p.admin1.end(),
+                                             [](unsigned char c) { return std::isalpha(c); });
+        if (isoLike && subdivisions.count(p.country + "-" + p.admin1))
+            usedSubdivisions.emplace(p.country, p.admin1);
+    }
+    sqlite3_finalize(insertPlace);
+    sqlite3_finalize(insertName);
+    sqlite3_finalize(insertReach);
+
+    auto* insertCountry = db.prepare("INSERT INTO countries(code, name) VALUES (?,?)");
+    for (const auto& [code, name] : countries) {
+        bindText(insertCountry, 1, code);
+        bindText(insertCountry, 2, name);
+        db.run(insertCountry);
+    }
+    sqlite3_finalize(insertCountry);
+    auto* insertSubdivision =
+        db.prepare("INSERT INTO subdivisions(country, admin1, name) VALUES (?,?,?)");
+    for (const auto& [country, admin1] : usedSubdivisions) {
+        bindText(insertSubdivision, 1, country);
+        bindText(insertSubdivision, 2, admin1);
+        bindText(insertSubdivision, 3, subdivisions.at(country + "-" + admin1));
+        db.run(insertSubdivision);
+    }
+    sqlite3_finalize(insertSubdivision);
+    db.exec("INSERT INTO meta VALUES ('format', '1'), ('places', '" +
+            std::to_string(places.size()) + "')");
+    db.exec("INSERT INTO place_names(place_names) VALUES ('optimize')");
+    db.exec("COMMIT");
+    db.exec("VACUUM");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr,
+                     "usage: %s CITIES1000.TXT ISO_3166-1.JSON ISO_3166-2.JSON OUT.sqlite\n",
+                     argv[0]);
+        return 2;
+    }
+    try {
+        const auto places = readPlaces(argv[1]);
+        const auto countries = countryNames(readJson(argv[2]));
+        const auto subdivisions = subdivisionNames(readJson(argv[3]));
+        const std::filesystem::path out = argv[4];
+        const std::filesystem::path partial = out.string() + ".partial";
+        compile(places, countries, subdivisions, partial);
+        std::filesystem::rename(partial, out);
+        std::printf("gazetteer: %zu places in %s\n", places.size(), out.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gazetteer: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
