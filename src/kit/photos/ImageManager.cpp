@@ -1,10 +1,14 @@
 #include "kit/photos/ImageManager.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QImageReader>
 #include <atomic>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -37,19 +41,75 @@ LibraryError undecodable(const fs::path& file) {
                               "The file " + file.filename().string() + " holds no image.");
 }
 
+// Whole-file reads in large blocks into `Buffer` (a vector, or raw memory that skips zeroing
+// for decodes); a file that changes size meanwhile gives what was there at the end.
+template <class Buffer, class Grow>
+std::optional<std::size_t> readInto(const fs::path& file, Buffer& buffer, Grow grow) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;  // one more sees the end
+    grow(buffer, capacity);
+    std::size_t have = 0;
+    for (;;) {
+        if (have == capacity) grow(buffer, capacity *= 2);
+        const ssize_t n = ::read(fd, buffer.get() + have, capacity - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return have;
+}
+
+struct RawBytes {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::uint8_t* get() const { return bytes.get(); }
+};
+
 std::optional<std::vector<std::uint8_t>> readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) return std::nullopt;
-    return bytes;
+    struct VectorBytes {
+        std::vector<std::uint8_t> bytes;
+        std::uint8_t* get() { return bytes.data(); }
+    } buffer;
+    const auto size =
+        readInto(file, buffer, [](VectorBytes& b, std::size_t n) { b.bytes.resize(n); });
+    if (!size) return std::nullopt;
+    buffer.bytes.resize(*size);
+    return std::move(buffer.bytes);
+}
+
+struct FileBytes {
+    RawBytes buffer;
+    std::size_t size = 0;
+    const std::uint8_t* data() const { return buffer.get(); }
+};
+
+std::optional<FileBytes> readForDecoding(const fs::path& file) {
+    FileBytes result;
+    const auto size = readInto(file, result.buffer, [](RawBytes& b, std::size_t n) {
+        auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+        if (b.bytes) std::copy(b.bytes.get(), b.bytes.get() + n / 2, grown.get());
+        b.bytes = std::move(grown);
+    });
+    if (!size) return std::nullopt;
+    result.size = *size;
+    return result;
 }
 
 // Formats Qt reads (PNG, TIFF, WebP, GIF ... as plugins allow), scaled while decoding.
-std::optional<QImage> decodeWithQt(const std::vector<std::uint8_t>& bytes, PixelSize target,
+std::optional<QImage> decodeWithQt(const std::uint8_t* bytes, std::size_t size, PixelSize target,
                                    ContentMode mode) {
-    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<qsizetype>(bytes.size()));
+    QByteArray data =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
@@ -128,15 +188,15 @@ struct ImageManager::Impl {
         return true;
     }
 
-    std::optional<QImage> decode(const Asset& asset, const std::vector<std::uint8_t>& bytes,
+    std::optional<QImage> decode(const Asset& asset, const std::uint8_t* bytes, std::size_t size,
                                  PixelSize target, ContentMode mode, bool fast) {
         if (asset.mediaType == MediaType::video) {
             count([](ImageManagerStats& s) { ++s.sourceDecodes; });
             return detail::videoPosterFrame(asset.path);
         }
         count([](ImageManagerStats& s) { ++s.sourceDecodes; });
-        if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
-            if (auto jpeg = detail::decodeJpeg(bytes.data(), bytes.size(), target, mode, fast)) {
+        if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
+            if (auto jpeg = detail::decodeJpeg(bytes, size, target, mode, fast)) {
                 count([&](ImageManagerStats& s) {
                     s.lastJpegScaleNum = jpeg->scaleNum;
                     s.lastJpegScaleDenom = jpeg->scaleDenom;
@@ -144,10 +204,10 @@ struct ImageManager::Impl {
                 return std::move(jpeg->image);
             }
         }
-        if (detail::looksLikeHeif(bytes.data(), bytes.size())) {
-            if (auto heif = detail::decodeHeif(bytes.data(), bytes.size())) return heif;
+        if (detail::looksLikeHeif(bytes, size)) {
+            if (auto heif = detail::decodeHeif(bytes, size)) return heif;
         }
-        return decodeWithQt(bytes, target, mode);
+        return decodeWithQt(bytes, size, target, mode);
     }
 
     std::pair<std::optional<Image>, ImageRequestInfo> produce(const Asset& asset, PixelSize target,
@@ -167,13 +227,13 @@ struct ImageManager::Impl {
                 return {toImage(*hit), {std::nullopt, true}};
             }
         }
-        std::vector<std::uint8_t> bytes;
+        FileBytes bytes;
         if (asset.mediaType != MediaType::video) {
-            auto read = readFile(asset.path);
+            auto read = readForDecoding(asset.path);
             if (!read) return {std::nullopt, {missing(asset.path), false}};
             bytes = std::move(*read);
         }
-        auto decoded = decode(asset, bytes, target, mode, o.resizeFast);
+        auto decoded = decode(asset, bytes.data(), bytes.size, target, mode, o.resizeFast);
         if (!decoded || decoded->isNull()) {
             return {std::nullopt, {undecodable(asset.path), false}};
         }

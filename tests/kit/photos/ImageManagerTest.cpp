@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QImageWriter>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -182,6 +183,26 @@ TEST_F(ImageManagerTest, JpegDecodingUsesTheSmallestDctScaleThatCoversTheTarget)
         EXPECT_EQ(stats.sourceDecodes, 1u);
         EXPECT_EQ(stats.lastJpegScaleNum * c.denom, c.num * stats.lastJpegScaleDenom)
             << stats.lastJpegScaleNum << "/" << stats.lastJpegScaleDenom;
+    }
+}
+
+TEST_F(ImageManagerTest, TiffAndWebpThumbnailsComeThroughImagePlugins) {
+    for (const char* format : {"tiff", "webp"}) {
+        SCOPED_TRACE(format);
+        if (!QImageWriter::supportedImageFormats().contains(format)) {
+            GTEST_SKIP() << "Qt has no " << format << " plugin";
+        }
+        const Asset asset = assetAt(
+            save(halves(400, 200, Qt::red, Qt::blue), std::string("halves.") + format, format));
+        const Result fit = request(asset, {100, 100}, ContentMode::aspectFit);
+        ASSERT_TRUE(fit.image) << (fit.info.error ? fit.info.error->localizedDescription : "");
+        const QImage image = toQImage(*fit.image);
+        EXPECT_EQ(image.size(), QSize(100, 50));
+        EXPECT_TRUE(near(image.pixelColor(10, 25), Qt::red));
+        EXPECT_TRUE(near(image.pixelColor(90, 25), Qt::blue));
+        const Result fill = request(asset, {60, 60}, ContentMode::aspectFill);
+        ASSERT_TRUE(fill.image);
+        EXPECT_EQ(toQImage(*fill.image).size(), QSize(60, 60));
     }
 }
 

@@ -2,6 +2,14 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
 
 #include "LibraryFixture.h"
 #include "kit/photos/detail/MediaProbe.h"
@@ -17,6 +25,53 @@ using detail::sniff;
 
 std::string s(std::initializer_list<unsigned char> bytes) {
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::int64_t ms(std::chrono::system_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+using Edit = std::function<void(Exiv2::Image&)>;
+
+// A small JPEG with the metadata `edit` gives it, written by Exiv2.
+void jpegWith(const fs::path& file, const Edit& edit) {
+    writeJpeg(file);
+    auto image = Exiv2::ImageFactory::open(file.string());
+    image->readMetadata();
+    edit(*image);
+    image->writeMetadata();
+}
+
+void set(Exiv2::ExifData& exif, const char* key, Exiv2::TypeId type, const std::string& text) {
+    Exiv2::Value::AutoPtr value = Exiv2::Value::create(type);
+    value->read(text);
+    exif.add(Exiv2::ExifKey(key), value.get());
+}
+#pragma GCC diagnostic pop
+
+// The APP1 (EXIF) segment Exiv2 wrote first into `file`, marker included.
+std::string firstApp1(const std::string& jpeg) {
+    for (std::size_t pos = 2; pos + 4 <= jpeg.size();) {
+        const std::size_t length = std::size_t(static_cast<unsigned char>(jpeg[pos + 2])) << 8 |
+                                   static_cast<unsigned char>(jpeg[pos + 3]);
+        if (static_cast<unsigned char>(jpeg[pos + 1]) == 0xE1) return jpeg.substr(pos, length + 2);
+        pos += length + 2;
+    }
+    return {};
+}
+
+std::string segment(unsigned char marker, const std::string& payload) {
+    const std::size_t length = payload.size() + 2;
+    return s({0xFF, marker, static_cast<unsigned char>(length >> 8),
+              static_cast<unsigned char>(length & 0xFF)}) +
+           payload;
 }
 
 TEST(MediaProbe, TellsMediaTypeByContentNotName) {
@@ -150,6 +205,131 @@ TEST(MediaProbe, SidecarLocationWinsOverTheFileAndServesFilesWithout) {
     const auto fromBare = probe(bare, fs::path(bare.string() + ".xmp"));
     EXPECT_EQ(fromBare.location, (GeoPoint{-12.5, 130.25}));
     EXPECT_FALSE(fromBare.creationMs);
+}
+
+TEST(MediaProbe, JpegDateAndLocationFollowExifThenXmpWhateverTheEncoding) {
+    const std::int64_t taken = ms(utc(2019, 7, 4, 9, 30, 15));  // 18:30:15 at +09:00
+    const std::int64_t digitized = ms(utc(2019, 7, 4, 10, 0, 0));
+    const GeoPoint sydney{-33.5, 151.25};
+    auto date = [](const char* key, const char* value) {
+        return [=](Exiv2::Image& i) { i.exifData()[key] = std::string(value); };
+    };
+    auto gps = [](Exiv2::TypeId type, const char* lat, const char* lon) {
+        return [=](Exiv2::Image& i) {
+            i.exifData()["Exif.GPSInfo.GPSLatitudeRef"] = std::string("S");
+            i.exifData()["Exif.GPSInfo.GPSLongitudeRef"] = std::string("E");
+            set(i.exifData(), "Exif.GPSInfo.GPSLatitude", type, lat);
+            if (*lon) set(i.exifData(), "Exif.GPSInfo.GPSLongitude", type, lon);
+        };
+    };
+    auto both = [](Edit a, Edit b, Edit c = {}) {
+        return [=](Exiv2::Image& i) {
+            a(i);
+            b(i);
+            if (c) c(i);
+        };
+    };
+    const Edit original = both(date("Exif.Photo.DateTimeOriginal", "2019:07:04 18:30:15"),
+                               date("Exif.Photo.OffsetTimeOriginal", "+09:00"));
+    const Edit located = gps(Exiv2::unsignedRational, "33/1 30/1 0/1", "151/1 15/1 0/1");
+    struct Case {
+        const char* name;
+        Edit edit;
+        std::optional<std::int64_t> creationMs;
+        std::optional<GeoPoint> location;
+    };
+    const Case cases[] = {
+        {"exif", both(original, located), taken, sydney},
+        {"big-endian",
+         both(original, located, [](Exiv2::Image& i) { i.setByteOrder(Exiv2::bigEndian); }), taken,
+         sydney},
+        {"digitized",
+         both(date("Exif.Photo.DateTimeDigitized", "2019:07:04 12:00:00"),
+              date("Exif.Photo.OffsetTimeDigitized", "+02:00")),
+         digitized, std::nullopt},
+        {"image date with plain offset",
+         both(date("Exif.Image.DateTime", "2019:07:04 12:00:00"),
+              date("Exif.Photo.OffsetTime", "+02:00")),
+         digitized, std::nullopt},
+        {"unset original falls to digitized",
+         both(date("Exif.Photo.DateTimeOriginal", "0000:00:00 00:00:00"),
+              date("Exif.Photo.DateTimeDigitized", "2019:07:04 10:00:00"),
+              date("Exif.Photo.OffsetTimeDigitized", "Z")),
+         digitized, std::nullopt},
+        {"date of the wrong type",
+         [](Exiv2::Image& i) {
+             set(i.exifData(), "Exif.Photo.DateTimeOriginal", Exiv2::undefined,
+                 "50 48 49 57 58 48 55 58 48 52 32 49 56 58 51 48 58 49 53 0");
+         },
+         std::nullopt, std::nullopt},
+        {"signed rationals", gps(Exiv2::signedRational, "-33/1 -30/1 0/1", "151/1 15/1 0/1"),
+         std::nullopt, GeoPoint{33.5, 151.25}},
+        {"zero denominator", gps(Exiv2::unsignedRational, "33/0 30/1 0/1", "151/1 15/1 0/1"),
+         std::nullopt, std::nullopt},
+        {"latitude alone", gps(Exiv2::unsignedRational, "33/1 30/1 0/1", ""), std::nullopt,
+         std::nullopt},
+        {"off the globe", gps(Exiv2::unsignedRational, "95/1 0/1 0/1", "151/1 15/1 0/1"),
+         std::nullopt, std::nullopt},
+        {"degrees as shorts", gps(Exiv2::unsignedShort, "33 30 0", "151 15 0"), std::nullopt,
+         GeoPoint{-33.5, 151.25}},
+        {"xmp fills what exif lacks",
+         both(original,
+              [](Exiv2::Image& i) {
+                  i.xmpData()["Xmp.exif.GPSLatitude"] = std::string("48,30.0N");
+                  i.xmpData()["Xmp.exif.GPSLongitude"] = std::string("2,15.0W");
+              }),
+         taken, GeoPoint{48.5, -2.25}},
+        {"xmp date",
+         [](Exiv2::Image& i) {
+             i.xmpData()["Xmp.exif.DateTimeOriginal"] = std::string("2019-07-04T18:30:15+09:00");
+         },
+         taken, std::nullopt},
+        {"exif wins over xmp",
+         both(original, located,
+              [](Exiv2::Image& i) {
+                  i.xmpData()["Xmp.exif.GPSLatitude"] = std::string("48,30.0N");
+                  i.xmpData()["Xmp.exif.GPSLongitude"] = std::string("2,15.0W");
+                  i.xmpData()["Xmp.xmp.CreateDate"] = std::string("2001-01-01T00:00:00Z");
+              }),
+         taken, sydney},
+        {"xmp without the fields",
+         [](Exiv2::Image& i) { i.xmpData()["Xmp.dc.format"] = std::string("image/jpeg"); },
+         std::nullopt, std::nullopt},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const fs::path file = dir.path() / (std::string(c.name) + ".jpg");
+        jpegWith(file, c.edit);
+        const auto r = probe(file, fs::path(file.string() + ".xmp"));
+        EXPECT_EQ(r.kind.type, MediaType::image) << c.name;
+        EXPECT_EQ(r.creationMs, c.creationMs) << c.name;
+        ASSERT_EQ(r.location.has_value(), c.location.has_value()) << c.name;
+        if (c.location) {
+            EXPECT_NEAR(r.location->latitude, c.location->latitude, 1e-9) << c.name;
+            EXPECT_NEAR(r.location->longitude, c.location->longitude, 1e-9) << c.name;
+        }
+    }
+}
+
+TEST(MediaProbe, JpegMetadataBehindLargeSegmentsAndOnlyTheFirstExifCounts) {
+    TempDir dir;
+    const fs::path first = dir.path() / "first.jpg";
+    writeJpeg(first, {"2019:07:04 18:30:15", "+09:00", GeoPoint{10, 20}});
+    const fs::path second = dir.path() / "second.jpg";
+    writeJpeg(second, {"2001:01:01 00:00:00", "Z", GeoPoint{-40, -50}});
+    const std::string jpeg = readAll(first);
+    const std::string icc = segment(0xE2, "ICC_PROFILE" + std::string(60000, '\x11'));
+    const std::string exif = firstApp1(jpeg);
+    const std::string rest =
+        jpeg.substr(0, jpeg.find(exif)) + jpeg.substr(jpeg.find(exif) + exif.size());
+    // SOI, two 60 kB segments, the first file's EXIF, then a second EXIF that readers ignore.
+    const fs::path file = dir.path() / "layered.jpg";
+    writeBytes(file,
+               rest.substr(0, 2) + icc + icc + exif + firstApp1(readAll(second)) + rest.substr(2));
+
+    const auto r = probe(file, fs::path(file.string() + ".xmp"));
+    EXPECT_EQ(r.creationMs, ms(utc(2019, 7, 4, 9, 30, 15)));
+    EXPECT_EQ(r.location, (GeoPoint{10, 20}));
 }
 
 TEST(MediaProbe, ReadsCreationTimeAndLocationOfAVideo) {

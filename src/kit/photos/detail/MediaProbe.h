@@ -2,6 +2,7 @@
 // Each call stands alone; safe on any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,8 @@ struct Sniffed {
 
 // First bytes of the file, plus the extension to tell TIFF-based RAW from plain TIFF.
 Sniffed sniff(const std::filesystem::path& file);
+// The same from `head`, the first bytes of `file` (32 are enough).
+Sniffed sniff(const unsigned char* head, std::size_t size, const std::filesystem::path& file);
 
 struct ProbeResult {
     Sniffed kind;

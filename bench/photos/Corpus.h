@@ -1,0 +1,24 @@
+// Synthetic camera photos for the photo benchmarks: large JPEGs with sensor-like noise and the
+// metadata a camera and a photo manager leave behind (EXIF with GPS and a thumbnail, XMP, IPTC).
+// Stateless; any thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace lumora::bench {
+
+struct CorpusPhotoOptions {
+    int width = 4000;
+    int height = 3000;
+    int quality = 92;
+    // Decides the picture and which optional metadata it carries, so a seed always makes the
+    // same file.
+    std::uint32_t seed = 1;
+};
+
+// Writes one photo; throws std::runtime_error on failure.
+void writeCorpusPhoto(const std::filesystem::path& file, const CorpusPhotoOptions& options);
+
+}  // namespace lumora::bench

@@ -1,0 +1,76 @@
+// Writes the benchmark corpus.
+//   photos_corpus DIR COUNT [THREADS]   makes DIR/photo-0001.jpg ...; files already there are kept
+//   photos_corpus link FROM TO COUNT    hard-links FROM's photos as COUNT distinct files, in
+//                                       folders of 500, so an index sees a large library
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Corpus.h"
+
+namespace {
+
+int link(const std::filesystem::path& from, const std::filesystem::path& to, int count) {
+    std::vector<std::filesystem::path> originals;
+    for (const auto& entry : std::filesystem::directory_iterator(from)) {
+        if (entry.path().extension() == ".jpg") originals.push_back(entry.path());
+    }
+    if (originals.empty()) return 1;
+    std::sort(originals.begin(), originals.end());
+    std::filesystem::remove_all(to);
+    for (int i = 0; i < count; ++i) {
+        char folder[32];
+        char name[32];
+        std::snprintf(folder, sizeof folder, "album-%03d", i / 500);
+        std::snprintf(name, sizeof name, "IMG_%05d.jpg", i);
+        std::filesystem::create_directories(to / folder);
+        std::filesystem::create_hard_link(originals[static_cast<std::size_t>(i) % originals.size()],
+                                          to / folder / name);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "link")
+        return link(argv[2], argv[3], std::atoi(argv[4]));
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: photos_corpus DIR COUNT [THREADS] | link FROM TO COUNT\n");
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    const int count = std::atoi(argv[2]);
+    const int threads = argc > 3 ? std::max(1, std::atoi(argv[3])) : 2;
+    std::filesystem::create_directories(dir);
+    std::atomic<int> next{1};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (int i = next++; i <= count && !failed; i = next++) {
+                char name[32];
+                std::snprintf(name, sizeof name, "photo-%04d.jpg", i);
+                const auto file = dir / name;
+                if (std::filesystem::exists(file)) continue;
+                const auto partial = dir / (std::string(".") + name);
+                try {
+                    lumora::bench::writeCorpusPhoto(partial,
+                                                    {.seed = static_cast<std::uint32_t>(i)});
+                    std::filesystem::rename(partial, file);
+                } catch (const std::exception& error) {
+                    std::fprintf(stderr, "photos_corpus: %s\n", error.what());
+                    failed = true;
+                }
+            }
+        });
+    }
+    for (auto& w : workers) w.join();
+    return failed ? 1 : 0;
+}

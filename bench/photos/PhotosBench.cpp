@@ -1,0 +1,174 @@
+// The Lumora side of scripts/bench-photos: one timed run of the library's real paths over a
+// folder of files, printed as "key=value" words on one line.
+//   photos_bench index DIR DBDIR             index DIR as a granted library into a fresh index
+//   photos_bench write DIR THREADS           write a location into every file of DIR
+//   photos_bench thumbs DIR THREADS SIZE CACHEDIR   SIZE px thumbnails, cold disk cache
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/photos/ImageManager.h"
+#include "kit/photos/PhotoLibrary.h"
+#include "kit/photos/writer/MetadataWriter.h"
+#include "rx/ThreadPoolScheduler.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace photos = kit::photos;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// User and system time of the whole process, every thread included.
+double cpuSeconds() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Wall and CPU time since construction, as the words the script reads.
+struct Stopwatch {
+    Clock::time_point start = Clock::now();
+    double cpuStart = cpuSeconds();
+
+    std::string words() const {
+        char text[96];
+        std::snprintf(text, sizeof text, "seconds=%.4f cpu=%.4f", secondsSince(start),
+                      cpuSeconds() - cpuStart);
+        return text;
+    }
+};
+
+std::vector<fs::path> filesIn(const fs::path& dir) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+int index(const fs::path& dir, const fs::path& dbDir) {
+    fs::remove_all(dbDir);
+    photos::PhotoLibraryOptions options;
+    options.databaseFile = dbDir / "library.sqlite";
+    options.picturesFolder = dir;
+    options.prompt = [dir](std::function<void(photos::FolderGrant)> reply) {
+        reply({photos::FolderGrant::Scope::wholeLibrary, {dir}});
+    };
+    options.watchFolders = false;
+
+    const Stopwatch watch;
+    photos::PhotoLibrary library(options);
+    std::promise<photos::AuthorizationStatus> granted;
+    // The handler runs once the granted folder is indexed.
+    library.requestAuthorization(
+        [&granted](photos::AuthorizationStatus status) { granted.set_value(status); });
+    const auto status = granted.get_future().get();
+    const std::string timing = watch.words();
+
+    const auto all = library.fetchAssetCollections(
+        photos::CollectionType::smartAlbum, photos::CollectionSubtype::smartAlbumUserLibrary);
+    if (all.count() == 0) return 1;
+    const auto assets = library.fetchAssets(all.object(0));
+    const std::size_t indexed = assets.count();
+    std::printf("files=%zu %s authorized=%d\n", indexed, timing.c_str(),
+                status == photos::AuthorizationStatus::authorized ? 1 : 0);
+    return indexed > 0 ? 0 : 1;
+}
+
+template <class Work>
+void inParallel(std::size_t count, int threads, Work work) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (std::size_t i = next++; i < count; i = next++) work(i);
+        });
+    }
+    for (auto& w : workers) w.join();
+}
+
+int write(const fs::path& dir, int threads) {
+    const auto files = filesIn(dir);
+    std::atomic<std::size_t> failures{0};
+    const Stopwatch watch;
+    inParallel(files.size(), threads, [&](std::size_t i) {
+        const auto result = photos::setLocation(files[i], photos::GeoPoint{48.858222, 2.2945});
+        if (std::holds_alternative<photos::WriteError>(result)) {
+            std::fprintf(stderr, "%s: %s\n", files[i].c_str(),
+                         std::get<photos::WriteError>(result).localizedDescription.c_str());
+            ++failures;
+        }
+    });
+    std::printf("files=%zu %s failures=%zu\n", files.size(), watch.words().c_str(),
+                failures.load());
+    return failures == 0 ? 0 : 1;
+}
+
+int thumbs(const fs::path& dir, int threads, int size, const fs::path& cacheDir) {
+    const auto files = filesIn(dir);
+    fs::remove_all(cacheDir);
+    auto pool = std::make_shared<rx::ThreadPoolScheduler>(static_cast<std::size_t>(threads));
+    photos::ImageManager manager({.cacheFolder = cacheDir, .useCache = true, .scheduler = pool});
+    std::mutex mutex;
+    std::condition_variable done;
+    std::size_t finished = 0;
+    std::size_t failures = 0;
+    const Stopwatch watch;
+    for (const fs::path& file : files) {
+        photos::Asset asset;
+        asset.localIdentifier = file.filename().string();
+        asset.mediaType = photos::MediaType::image;
+        asset.path = file;
+        asset.originalFilename = file.filename().string();
+        manager.requestImage(
+            asset, {size, size}, photos::ContentMode::aspectFit, {},
+            [&, size](std::optional<photos::Image> image, const photos::ImageRequestInfo&) {
+                std::lock_guard lock(mutex);
+                if (!image || std::max(image->width, image->height) != size) ++failures;
+                ++finished;
+                done.notify_one();
+            });
+    }
+    {
+        std::unique_lock lock(mutex);
+        done.wait(lock, [&] { return finished == files.size(); });
+    }
+    const std::string timing = watch.words();
+    const auto stats = manager.stats();
+    std::printf("files=%zu %s failures=%zu cache_writes=%zu dct_scale=%d/%d\n", files.size(),
+                timing.c_str(), failures, stats.cacheWrites, stats.lastJpegScaleNum,
+                stats.lastJpegScaleDenom);
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 3 && args[0] == "index") return index(args[1], args[2]);
+    if (args.size() == 3 && args[0] == "write") return write(args[1], std::stoi(args[2]));
+    if (args.size() == 5 && args[0] == "thumbs") {
+        return thumbs(args[1], std::stoi(args[2]), std::stoi(args[3]), args[4]);
+    }
+    std::fprintf(stderr,
+                 "usage: photos_bench index DIR DBDIR | write DIR THREADS |"
+                 " thumbs DIR THREADS SIZE CACHEDIR\n");
+    return 2;
+}
