@@ -77,6 +77,7 @@ void MapView::setMapType(MapType type) {
 
 void MapView::setRegion(const CoordinateRegion& region, bool animated) {
     if (!isValidCoordinate(region.center)) return;
+    syncSize();
     pendingRegion_ = region;
     moveCamera(MapCamera::fitting(region, camera_.viewSize), animated);
 }
@@ -93,22 +94,22 @@ Coordinate MapView::centerCoordinate() const {
 
 void MapView::setCenterCoordinate(Coordinate center, bool animated) {
     if (!isValidCoordinate(center)) return;
-    MapCamera target = camera_;
+    MapCamera target = camera();
     target.center = mapPointForCoordinate(center);
     pendingRegion_.reset();
     moveCamera(target.clamped(), animated);
 }
 
 Coordinate MapView::convertPointToCoordinate(QPointF point) const {
-    return camera_.coordinateAt(point);
+    return camera().coordinateAt(point);
 }
 
 QPointF MapView::convertCoordinateToPoint(Coordinate coordinate) const {
-    return camera_.viewPointFor(coordinate);
+    return camera().viewPointFor(coordinate);
 }
 
 bool MapView::visibleRectContains(Coordinate coordinate) const {
-    return camera_.contains(coordinate);
+    return camera().contains(coordinate);
 }
 
 void MapView::addAnnotation(std::shared_ptr<Annotation> annotation) {
@@ -172,7 +173,7 @@ void MapView::renderTo(QPainter& painter) const {
     options.dark = isDark();
     options.pixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     if (tiles_) options.tiles = tiles_->layer(mapType_);
-    const auto result = renderer_.render(painter, camera_, options);
+    const auto result = renderer_.render(painter, camera(), options);
     if (tiles_ && !result.missingTiles.empty()) tiles_->request(mapType_, result.missingTiles);
 
     painter.save();
@@ -194,12 +195,24 @@ void MapView::paintEvent(QPaintEvent*) {
     renderTo(painter);
 }
 
-void MapView::resizeEvent(QResizeEvent*) {
+bool MapView::syncSize() const {
+    const QSizeF size(std::max(width(), 1), std::max(height(), 1));
+    if (camera_.viewSize == size) return false;
     MapCamera camera = camera_;
-    camera.viewSize = QSizeF(std::max(width(), 1), std::max(height(), 1));
-    if (pendingRegion_) camera = MapCamera::fitting(*pendingRegion_, camera.viewSize);
-    if (animation_) animation_->to.viewSize = camera.viewSize;
+    camera.viewSize = size;
+    if (pendingRegion_) camera = MapCamera::fitting(*pendingRegion_, size);
+    if (animation_) animation_->to.viewSize = size;
     camera_ = camera.clamped();
+    return true;
+}
+
+const MapCamera& MapView::camera() const {
+    syncSize();
+    return camera_;
+}
+
+void MapView::resizeEvent(QResizeEvent*) {
+    if (!syncSize()) return;
     update();
     emit regionChanged(false);
 }
@@ -268,6 +281,7 @@ void MapView::stopAnimation() {
 void MapView::zoomAround(QPointF point, double factor) {
     if (!(factor > 0) || !std::isfinite(factor)) return;
     stopAnimation();
+    syncSize();
     pendingRegion_.reset();
     const MapPoint fixed = camera_.mapPointAt(point);
     MapCamera camera = camera_;
@@ -317,6 +331,7 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF point = event->position();
     if (!drag_->moved && QLineF(point, drag_->pressPoint).length() < kDragThreshold) return;
     drag_->moved = true;
+    syncSize();
     if (drag_->annotation) {
         drag_->annotation->setCoordinate(convertPointToCoordinate(point - drag_->grabOffset));
     } else {

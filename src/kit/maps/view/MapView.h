@@ -39,18 +39,18 @@ public:
     void setMapType(MapType type);
 
     // The region shown (which may be larger than the one asked for, to fit the view's shape).
-    CoordinateRegion region() const { return camera_.region(); }
+    CoordinateRegion region() const { return camera().region(); }
     void setRegion(const CoordinateRegion& region, bool animated);
     void setRegion(Coordinate center, double latitudinalMeters, double longitudinalMeters,
                    bool animated);
     Coordinate centerCoordinate() const;
     void setCenterCoordinate(Coordinate center, bool animated);
-    const MapCamera& camera() const { return camera_; }
+    const MapCamera& camera() const;
     bool isAnimating() const { return animation_ != nullptr; }
 
     Coordinate convertPointToCoordinate(QPointF point) const;
     QPointF convertCoordinateToPoint(Coordinate coordinate) const;
-    MapRect visibleMapRect() const { return camera_.visibleRect(); }
+    MapRect visibleMapRect() const { return camera().visibleRect(); }
     bool visibleRectContains(Coordinate coordinate) const;
 
     void addAnnotation(std::shared_ptr<Annotation> annotation);
@@ -98,12 +98,14 @@ private:
     void stopAnimation();
     void step(const std::shared_ptr<Animation>& animation);
     bool isDark() const;
+    // A hidden widget gets its resize event only when shown; the camera follows the size now.
+    bool syncSize() const;
 
     MapRenderer renderer_;
     std::shared_ptr<TileService> tiles_;
     rx::Disposable tileSubscription_;
     MapType mapType_ = MapType::standard;
-    MapCamera camera_;
+    mutable MapCamera camera_;
     std::optional<CoordinateRegion> pendingRegion_;  // re-fitted on resize until the user moves
     std::shared_ptr<Animation> animation_;
     std::unique_ptr<Drag> drag_;

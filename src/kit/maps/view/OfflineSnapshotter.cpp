@@ -63,7 +63,8 @@ void OfflineSnapshotter::start(const SnapshotOptions& options, Reply reply) {
         return;
     }
     auto settings = options_;
-    if (!settings->renderer.hasBasemap() && options.mapType == MapType::standard) {
+    const bool online = settings->tiles && settings->tiles->isActive(options.mapType);
+    if (!settings->renderer.hasBasemap() && options.mapType == MapType::standard && !online) {
         reply(std::nullopt, MapError{kMapErrorDomain, map_error::serverFailure,
                                      "The offline map data is not installed."});
         return;
@@ -80,7 +81,7 @@ void OfflineSnapshotter::start(const SnapshotOptions& options, Reply reply) {
             work();
     };
     // With an online source, wait for the view's tiles (or their failure) before drawing.
-    if (settings->tiles && settings->tiles->isActive(options.mapType)) {
+    if (online) {
         const auto keys = MapRenderer::tilesFor(cameraFor(options), options.scale,
                                                 settings->tiles->maxZoom(options.mapType));
         settings->tiles->fetch(options.mapType, keys, [run, draw] { run(draw); });
