@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ std::vector<std::string> queries() {
     return out;
 }
 
+// Thread CPU time, so a busy machine's preemption does not show up as query time.
+double cpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
@@ -46,12 +54,15 @@ void BM_Completion(benchmark::State& state) {
         return;
     }
     const auto list = queries();
-    std::vector<double> micros;
+    places->complete("warm up", 1);  // loads the populations once, before timing
+    std::vector<double> micros, cpu;
     std::size_t i = 0;
     for (auto _ : state) {
         const auto& query = list[i++ % list.size()];
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuMicros();
         auto result = places->complete(query, 15);
+        cpu.push_back(cpuMicros() - cpuStart);
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
                 .count());
@@ -59,6 +70,8 @@ void BM_Completion(benchmark::State& state) {
     }
     state.counters["p50_us"] = percentile(micros, 0.50);
     state.counters["p99_us"] = percentile(micros, 0.99);
+    state.counters["cpu_p50_us"] = percentile(cpu, 0.50);
+    state.counters["cpu_p99_us"] = percentile(cpu, 0.99);
     state.counters["places"] = double(places->placeCount());
 }
 BENCHMARK(BM_Completion)->Iterations(5000)->Unit(benchmark::kMicrosecond);
@@ -80,12 +93,15 @@ void BM_ReverseGeocode(benchmark::State& state) {
     std::uniform_real_distribution<double> lat(-60, 70), lon(-180, 180);
     for (int n = 0; n < 500; ++n) points.push_back({lat(random), lon(random)});
 
-    std::vector<double> micros;
+    places->placeAt({0, 0});  // builds the reach grid once, before timing
+    std::vector<double> micros, cpu;
     std::size_t i = 0;
     for (auto _ : state) {
         const auto& point = points[i++ % points.size()];
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuMicros();
         auto place = places->placeAt(point);
+        cpu.push_back(cpuMicros() - cpuStart);
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
                 .count());
@@ -93,6 +109,8 @@ void BM_ReverseGeocode(benchmark::State& state) {
     }
     state.counters["p50_us"] = percentile(micros, 0.50);
     state.counters["p99_us"] = percentile(micros, 0.99);
+    state.counters["cpu_p50_us"] = percentile(cpu, 0.50);
+    state.counters["cpu_p99_us"] = percentile(cpu, 0.99);
 }
 BENCHMARK(BM_ReverseGeocode)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "kit/maps/MapData.h"
 #include "kit/maps/detail/NameKey.h"
 #include "kit/maps/detail/PlaceReach.h"
+#include "kit/maps/detail/ReachGrid.h"
 
 namespace kit::maps {
 
@@ -59,24 +61,37 @@ std::string columnText(sqlite3_stmt* s, int column) {
     return text ? std::string(text, std::size_t(sqlite3_column_bytes(s, column))) : std::string();
 }
 
-constexpr const char* kPlaceColumns =
-    "SELECT p.id, p.geonameid, p.name, p.country, c.name, s.name, p.population, p.lat, p.lon, "
-    "p.feature, p.timezone FROM places p LEFT JOIN countries c ON c.code = p.country "
-    "LEFT JOIN subdivisions s ON s.country = p.country AND s.admin1 = p.admin1 ";
+constexpr const char* kPlaceById =
+    "SELECT id, geonameid, name, country, admin1, population, lat, lon, feature, timezone "
+    "FROM places WHERE id = ?";
 
-GazetteerPlace readPlace(sqlite3_stmt* s) {
+// Country and subdivision names are few; kept in memory instead of joined for every place.
+using Names = std::map<std::string, std::string, std::less<>>;
+
+GazetteerPlace readPlace(sqlite3_stmt* s, const Names& countries, const Names& subdivisions) {
     GazetteerPlace place;
     place.id = sqlite3_column_int64(s, 0);
     place.geonameId = sqlite3_column_int64(s, 1);
     place.name = columnText(s, 2);
     place.countryCode = columnText(s, 3);
-    place.country = sqlite3_column_type(s, 4) == SQLITE_NULL ? place.countryCode : columnText(s, 4);
-    if (sqlite3_column_type(s, 5) != SQLITE_NULL) place.subdivision = columnText(s, 5);
-    place.population = sqlite3_column_int64(s, 6);
-    place.coordinate = {sqlite3_column_double(s, 7), sqlite3_column_double(s, 8)};
-    place.featureCode = columnText(s, 9);
-    place.timezone = columnText(s, 10);
+    const auto country = countries.find(place.countryCode);
+    place.country = country == countries.end() ? place.countryCode : country->second;
+    if (const auto sub = subdivisions.find(place.countryCode + '-' + columnText(s, 4));
+        sub != subdivisions.end())
+        place.subdivision = sub->second;
+    place.population = sqlite3_column_int64(s, 5);
+    place.coordinate = {sqlite3_column_double(s, 6), sqlite3_column_double(s, 7)};
+    place.featureCode = columnText(s, 8);
+    place.timezone = columnText(s, 9);
     return place;
+}
+
+Names readNames(sqlite3* db, const char* sql) {
+    Names names;
+    Statement all(db, sql);
+    while (all && sqlite3_step(all.get()) == SQLITE_ROW)
+        names.emplace(columnText(all.get(), 0), columnText(all.get(), 1));
+    return names;
 }
 
 }  // namespace
@@ -91,15 +106,46 @@ struct Gazetteer::Impl {
     mutable std::mutex mutex;
     Statement byId;
     Statement match;
-    Statement reach;
     Statement inBox;
     std::size_t count = 0;
+    Names countries;     // by ISO code
+    Names subdivisions;  // by "country-admin1"
+    // Loaded at first use: searching needs only the populations, reverse geocoding the grid.
+    std::vector<std::int64_t> population;  // by place id
+    std::optional<detail::ReachGrid> grid;
+
+    const std::vector<std::int64_t>& populations() {
+        if (population.empty()) {
+            population.assign(count + 1, 0);
+            Statement all(db, "SELECT id, population FROM places");
+            while (all && sqlite3_step(all.get()) == SQLITE_ROW) {
+                const auto id = std::size_t(sqlite3_column_int64(all.get(), 0));
+                if (id < population.size()) population[id] = sqlite3_column_int64(all.get(), 1);
+            }
+        }
+        return population;
+    }
+
+    const detail::ReachGrid& reachGrid() {
+        if (!grid) {
+            std::vector<detail::ReachGrid::Place> places;
+            places.reserve(count);
+            Statement all(db, "SELECT lat, lon, population, id, feature FROM places");
+            while (all && sqlite3_step(all.get()) == SQLITE_ROW) {
+                if (!detail::isReverseCandidate(columnText(all.get(), 4))) continue;
+                places.push_back(
+                    {sqlite3_column_double(all.get(), 0), sqlite3_column_double(all.get(), 1),
+                     sqlite3_column_int64(all.get(), 2), sqlite3_column_int64(all.get(), 3)});
+            }
+            grid.emplace(places);
+        }
+        return *grid;
+    }
 
     ~Impl() {
         // Statements first: a connection with live statements does not close.
         byId = {};
         match = {};
-        reach = {};
         inBox = {};
         sqlite3_close(db);
     }
@@ -108,7 +154,7 @@ struct Gazetteer::Impl {
         Use use(byId);
         sqlite3_bind_int64(*use, 1, id);
         if (sqlite3_step(*use) != SQLITE_ROW) return std::nullopt;
-        return readPlace(*use);
+        return readPlace(*use, countries, subdivisions);
     }
 
     // Adds the best of the places matching `expression` that `places` does not hold yet,
@@ -116,7 +162,7 @@ struct Gazetteer::Impl {
     // what is missing are weighed, and a match on an alternate name only counts for less, so
     // "san fran" finds San Francisco before San Francisco de Quito.
     void addMatches(const std::string& expression, std::size_t limit,
-                    std::vector<GazetteerPlace>& places, std::set<std::int64_t>& seen) const {
+                    std::vector<GazetteerPlace>& places, std::set<std::int64_t>& seen) {
         if (places.size() >= limit) return;
         const std::size_t wanted = 3 * (limit - places.size());
         std::vector<std::pair<std::int64_t, bool>> candidates;  // id, matched its own name
@@ -136,18 +182,17 @@ struct Gazetteer::Impl {
                 }
             }
         }
-        std::vector<std::pair<double, GazetteerPlace>> group;
+        const auto& people = populations();
+        std::vector<std::pair<double, std::int64_t>> group;
         for (const auto& [id, ownName] : candidates) {
-            if (auto place = placeLocked(id)) {
-                const double weight = double(place->population) * (ownName ? 1.0 : 0.3);
-                group.emplace_back(weight, std::move(*place));
-            }
+            const auto population = std::size_t(id) < people.size() ? people[std::size_t(id)] : 0;
+            group.emplace_back(double(population) * (ownName ? 1.0 : 0.3), id);
         }
         std::stable_sort(group.begin(), group.end(),
                          [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (auto& [weight, place] : group) {
+        for (const auto& [weight, id] : group) {
             if (places.size() == limit) break;
-            places.push_back(std::move(place));
+            if (auto place = placeLocked(id)) places.push_back(std::move(*place));
         }
     }
 };
@@ -167,18 +212,18 @@ std::shared_ptr<Gazetteer> Gazetteer::open(const std::filesystem::path& file, st
     if (sqlite3_open_v2(file.c_str(), &impl->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         return fail("cannot open " + file.string() + ": " + sqlite3_errmsg(impl->db));
-    impl->byId = Statement(impl->db, (std::string(kPlaceColumns) + "WHERE p.id = ?").c_str());
+    impl->byId = Statement(impl->db, kPlaceById);
     impl->match = Statement(
         impl->db, "SELECT rowid FROM place_names WHERE place_names MATCH ? ORDER BY rowid");
-    impl->reach = Statement(impl->db,
-                            "SELECT place, lat, lon, radius_km FROM place_reach WHERE min_lat <= "
-                            "?1 AND max_lat >= ?1 AND min_lon <= ?2 AND max_lon >= ?2");
     impl->inBox = Statement(impl->db,
                             "SELECT DISTINCT place FROM place_reach WHERE max_lat >= ?1 AND "
                             "min_lat <= ?2 AND max_lon >= ?3 AND min_lon <= ?4 AND lat BETWEEN ?1 "
                             "AND ?2 AND lon BETWEEN ?3 AND ?4 ORDER BY place LIMIT ?5");
-    if (!impl->byId || !impl->match || !impl->reach || !impl->inBox)
+    if (!impl->byId || !impl->match || !impl->inBox)
         return fail(file.string() + " is not a gazetteer: " + sqlite3_errmsg(impl->db));
+    impl->countries = readNames(impl->db, "SELECT code, name FROM countries");
+    impl->subdivisions =
+        readNames(impl->db, "SELECT country || '-' || admin1, name FROM subdivisions");
     Statement count(impl->db, "SELECT count(*) FROM places");
     if (count && sqlite3_step(count.get()) == SQLITE_ROW)
         impl->count = std::size_t(sqlite3_column_int64(count.get(), 0));
@@ -236,27 +281,7 @@ std::optional<GazetteerPlace> Gazetteer::placeAt(Coordinate coordinate) const {
           coordinate.longitude <= 180))
         return std::nullopt;
     std::lock_guard lock(impl_->mutex);
-    std::optional<std::int64_t> best;
-    double bestScore = 0;
-    {
-        Use use(impl_->reach);
-        sqlite3_bind_double(*use, 1, coordinate.latitude);
-        sqlite3_bind_double(*use, 2, coordinate.longitude);
-        while (sqlite3_step(*use) == SQLITE_ROW) {
-            const double lat = sqlite3_column_double(*use, 1);
-            const double lon = sqlite3_column_double(*use, 2);
-            const double radius = sqlite3_column_double(*use, 3);
-            const double distance =
-                detail::distanceKm(coordinate.latitude, coordinate.longitude, lat, lon);
-            // The stored box is a square around the reach; the reach itself is a circle.
-            if (distance > std::min(detail::kMaxReachKm, 4.0 * radius)) continue;
-            const double score = distance / radius;
-            if (!best || score < bestScore) {
-                best = sqlite3_column_int64(*use, 0);
-                bestScore = score;
-            }
-        }
-    }
+    const auto best = impl_->reachGrid().placeAt(coordinate.latitude, coordinate.longitude);
     if (!best) return std::nullopt;
     return impl_->placeLocked(*best);
 }

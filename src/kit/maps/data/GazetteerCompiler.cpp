@@ -174,12 +174,6 @@ void bindText(sqlite3_stmt* s, int index, const std::string& text) {
     sqlite3_bind_text(s, index, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
 }
 
-// Features whose name is not a locality of its own: parts of a city, and places that are gone.
-bool isReverseCandidate(const std::string& feature) {
-    static const std::set<std::string> excluded = {"PPLX", "PPLH", "PPLQ", "PPLW", "PPLCH"};
-    return excluded.count(feature) == 0;
-}
-
 void compile(const std::vector<Place>& places, const std::map<std::string, std::string>& countries,
              const std::map<std::string, std::string>& subdivisions,
              const std::filesystem::path& out) {
@@ -253,22 +247,14 @@ void compile(const std::vector<Place>& places, const std::map<std::string, std::
             if (++variant > kMaxVariants) break;
         }
 
-        if (isReverseCandidate(p.feature)) {
+        if (kit::maps::detail::isReverseCandidate(p.feature)) {
             const double radius = kit::maps::detail::placeRadiusKm(p.population);
-            const double reach = kit::maps::detail::placeReachKm(p.population);
-            const double dLat = reach / kit::maps::detail::kKmPerDegree;
-            const double dLon = reach / (kit::maps::detail::kKmPerDegree *
-                                         std::max(0.01, std::cos(p.lat * M_PI / 180.0)));
-            // A reach across the antimeridian is stored once on each side.
-            std::vector<std::pair<double, double>> spans = {{p.lon - dLon, p.lon + dLon}};
-            if (p.lon - dLon < -180) spans.emplace_back(p.lon - dLon + 360, 180);
-            if (p.lon + dLon > 180) spans.emplace_back(-180, p.lon + dLon - 360);
-            for (const auto& [minLon, maxLon] : spans) {
+            for (const auto& box : kit::maps::detail::reachBoxes(p.lat, p.lon, p.population)) {
                 sqlite3_bind_int64(insertReach, 1, ++reachRow);
-                sqlite3_bind_double(insertReach, 2, std::max(-90.0, p.lat - dLat));
-                sqlite3_bind_double(insertReach, 3, std::min(90.0, p.lat + dLat));
-                sqlite3_bind_double(insertReach, 4, std::max(-180.0, minLon));
-                sqlite3_bind_double(insertReach, 5, std::min(180.0, maxLon));
+                sqlite3_bind_double(insertReach, 2, box.minLat);
+                sqlite3_bind_double(insertReach, 3, box.maxLat);
+                sqlite3_bind_double(insertReach, 4, box.minLon);
+                sqlite3_bind_double(insertReach, 5, box.maxLon);
                 sqlite3_bind_int64(insertReach, 6, id);
                 sqlite3_bind_double(insertReach, 7, p.lat);
                 sqlite3_bind_double(insertReach, 8, p.lon);

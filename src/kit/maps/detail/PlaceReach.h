@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 namespace kit::maps::detail {
 
@@ -20,6 +22,30 @@ inline double placeRadiusKm(long long population) {
 // About 5.5 km for a village of a thousand; 40 km for a big city.
 inline double placeReachKm(long long population) {
     return std::min(kMaxReachKm, 4.0 * placeRadiusKm(population));
+}
+
+// Features whose name is not a locality of its own: parts of a city, and places that are gone.
+inline bool isReverseCandidate(std::string_view featureCode) {
+    return featureCode != "PPLX" && featureCode != "PPLH" && featureCode != "PPLQ" &&
+           featureCode != "PPLW" && featureCode != "PPLCH";
+}
+
+struct ReachBox {
+    double minLat, maxLat, minLon, maxLon;
+};
+
+// The box around a place's reach; a reach across the antimeridian gives one box on each side.
+inline std::vector<ReachBox> reachBoxes(double lat, double lon, long long population) {
+    const double reach = placeReachKm(population);
+    const double dLat = reach / kKmPerDegree;
+    const double dLon = reach / (kKmPerDegree * std::max(0.01, std::cos(lat * M_PI / 180.0)));
+    const double minLat = std::max(-90.0, lat - dLat);
+    const double maxLat = std::min(90.0, lat + dLat);
+    std::vector<ReachBox> boxes = {
+        {minLat, maxLat, std::max(-180.0, lon - dLon), std::min(180.0, lon + dLon)}};
+    if (lon - dLon < -180) boxes.push_back({minLat, maxLat, lon - dLon + 360, 180});
+    if (lon + dLon > 180) boxes.push_back({minLat, maxLat, -180, lon + dLon - 360});
+    return boxes;
 }
 
 // Distance in km on a sphere; the equirectangular form is exact enough within a reach.
