@@ -212,6 +212,8 @@ std::shared_ptr<Gazetteer> Gazetteer::open(const std::filesystem::path& file, st
     if (sqlite3_open_v2(file.c_str(), &impl->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         return fail("cannot open " + file.string() + ": " + sqlite3_errmsg(impl->db));
+    // Read-only and read at random: map the file rather than copy pages through the cache.
+    sqlite3_exec(impl->db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     impl->byId = Statement(impl->db, kPlaceById);
     impl->match = Statement(
         impl->db, "SELECT rowid FROM place_names WHERE place_names MATCH ? ORDER BY rowid");
