@@ -40,9 +40,9 @@ void watch(const rx::Observable<Completions>& stream, Seen& seen) {
 
 // A completer whose answers are scripted per fragment (the network edge of an online service),
 // on virtual time for both the search and the delivery.
-class MapSearchTest : public ::testing::Test {
+class MapSearchRepositoryTest : public ::testing::Test {
 protected:
-    MapSearchTest() {
+    MapSearchRepositoryTest() {
         kit::maps::SearchCompleter::Options options;
         options.scheduler = scheduler;
         options.provider =
@@ -67,7 +67,7 @@ protected:
     std::shared_ptr<MapSearchRepository> repository;
 };
 
-TEST_F(MapSearchTest, SharesListsAndReplaysTheLatestOnlyWhileSomeoneListens) {
+TEST_F(MapSearchRepositoryTest, SharesListsAndReplaysTheLatestOnlyWhileSomeoneListens) {
     query("before anyone listens");
     Seen first;
     watch(repository->results(), first);
@@ -89,7 +89,7 @@ TEST_F(MapSearchTest, SharesListsAndReplaysTheLatestOnlyWhileSomeoneListens) {
     EXPECT_EQ(later.firstTitles(), (std::vector<std::string>{"Rome"}));
 }
 
-TEST_F(MapSearchTest, FailuresFollowTheirDomainAndCode) {
+TEST_F(MapSearchRepositoryTest, FailuresFollowTheirDomainAndCode) {
     struct Case {
         const char* what;
         MapError error;
@@ -149,7 +149,7 @@ TEST_F(MapSearchTest, FailuresFollowTheirDomainAndCode) {
     }
 }
 
-TEST_F(MapSearchTest, ReleasingTheCompleterCompletesTheStream) {
+TEST_F(MapSearchRepositoryTest, ReleasingTheCompleterCompletesTheStream) {
     Seen seen;
     watch(completer->completerResults(), seen);
     repository.reset();
