@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <set>
@@ -84,6 +85,21 @@ GazetteerPlace readPlace(sqlite3_stmt* s, const Names& countries, const Names& s
     place.featureCode = columnText(s, 8);
     place.timezone = columnText(s, 9);
     return place;
+}
+
+std::string immutableUri(const std::filesystem::path& file) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : std::filesystem::absolute(file).string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += char(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri + "?immutable=1";
 }
 
 Names readNames(sqlite3* db, const char* sql) {
@@ -209,7 +225,10 @@ std::shared_ptr<Gazetteer> Gazetteer::open(const std::filesystem::path& file, st
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error))
         return fail("no gazetteer at " + file.string());
-    if (sqlite3_open_v2(file.c_str(), &impl->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+    // immutable: the file never changes while open, so SQLite skips locking and change checks
+    // on every statement (they cost more than the lookups themselves).
+    if (sqlite3_open_v2(immutableUri(file).c_str(), &impl->db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
                         nullptr) != SQLITE_OK)
         return fail("cannot open " + file.string() + ": " + sqlite3_errmsg(impl->db));
     // Read-only and read at random: map the file rather than copy pages through the cache.
