@@ -10,6 +10,7 @@
 #include <set>
 
 #include "kit/photos/writer/detail/ExivEdit.h"
+#include "kit/photos/writer/detail/HeifMetadata.h"
 #include "kit/photos/writer/detail/PendingFile.h"
 #include "kit/photos/writer/detail/VideoRemux.h"
 
@@ -187,10 +188,15 @@ std::optional<bool> embeddedLocation(const std::string& bytes) {
                                                static_cast<long>(bytes.size()));
         if (!image.get()) return std::nullopt;
         image->readMetadata();
-        return detail::hasLocation(image->exifData()) || detail::hasLocation(image->xmpData());
+        if (detail::hasLocation(image->exifData()) || detail::hasLocation(image->xmpData())) {
+            return true;
+        }
     } catch (const Exiv2::AnyError&) {
         return std::nullopt;
     }
+    // Exiv2 can miss the Exif item of a HEIF file and report nothing at all; libheif finds it.
+    if (const auto inHeif = detail::heifCarriesLocation(bytes)) return *inHeif;
+    return false;
 }
 
 WriteResult<fs::path> copySidecarFormat(const fs::path& file) {

@@ -90,7 +90,7 @@ TEST_P(ImageWriteTest, RemovingTheLocationLeavesNoCoordinate) {
     const auto result = kit::photos::setLocation(photo_, std::nullopt);
     ASSERT_FALSE(errorOf(result)) << describe(result);
 
-    EXPECT_FALSE(writer_test::mentionsLocation(tagsOf(photo_)));
+    EXPECT_FALSE(writer_test::mentionsLocation(writer_test::everyTagOf(photo_)));
     expectOnlyChanged(photo_, {"GPS"});
 }
 
@@ -143,7 +143,7 @@ TEST_P(ImageWriteTest, CopyWithoutLocationLeavesTheOriginalAndTakesTheNextFreeNa
     EXPECT_EQ(std::get<fs::path>(second), folder_.path() / ("photo (no location 2)" + GetParam()));
     EXPECT_EQ(writer_test::bytesOf(photo_), originalBytes);
     for (const auto& copy : {std::get<fs::path>(first), std::get<fs::path>(second)}) {
-        EXPECT_FALSE(writer_test::mentionsLocation(tagsOf(copy))) << copy;
+        EXPECT_FALSE(writer_test::mentionsLocation(writer_test::everyTagOf(copy))) << copy;
         expectOnlyChanged(copy, {"GPS"});
     }
     EXPECT_EQ(namesIn(folder_.path()).size(), 3u);

@@ -5,6 +5,11 @@
 #include "Tools.h"
 #include "kit/photos/writer/MetadataWriter.h"
 
+// x265, behind libheif's HEVC encoder, keeps one allocation for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libx265.so\n";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -74,9 +79,10 @@ TEST_F(SidecarWriteTest, CopyCarriesNoLocationInTheFileOrItsSidecar) {
     EXPECT_EQ(copy.filename(), "IMG_0001 (no location).NEF");
     EXPECT_EQ(bytesOf(raw_), rawBytes_);
     EXPECT_EQ(bytesOf(kit::photos::sidecarPathFor(raw_)), sidecarBefore);
-    EXPECT_FALSE(writer_test::mentionsLocation(tagsOf(copy)));
+    EXPECT_FALSE(writer_test::mentionsLocation(writer_test::everyTagOf(copy)));
     const auto copySidecar = tagsOf(kit::photos::sidecarPathFor(copy));
-    EXPECT_FALSE(writer_test::mentionsLocation(copySidecar));
+    EXPECT_FALSE(
+        writer_test::mentionsLocation(writer_test::everyTagOf(kit::photos::sidecarPathFor(copy))));
     EXPECT_EQ(copySidecar.at("XMP:DateTimeOriginal"), "2022:01:02 00:00:00+00:00");
     EXPECT_EQ(writer_test::pixelsOf(copy), writer_test::pixelsOf(raw_));
 }
@@ -92,6 +98,59 @@ TEST_F(SidecarWriteTest, FileWhoseLocationCannotBeCheckedIsNotCopied) {
               static_cast<std::int64_t>(WriteErrorCode::locationNotRemovable));
     EXPECT_EQ(writer_test::namesIn(folder_.path()),
               (std::vector<std::string>{"IMG_0001.NEF", "IMG_0002.HEIC"}));
+}
+
+// A real HEIC, which Exiv2 reads but cannot write: edits go to the sidecar, the file's bytes stay,
+// and a copy is refused only while the file itself carries a coordinate.
+TEST(HeicSidecarTest, EditsAndCopiesGoThroughTheSidecar) {
+    if (!writer_test::canMakeHeic()) GTEST_SKIP() << "libheif has no HEVC encoder";
+    TempFolder folder;
+    const fs::path heic = folder.path() / "IMG_0003.HEIC";
+    writer_test::makeMedia(heic);
+    ASSERT_EQ(writer_test::run({"exiftool", "-q", "-overwrite_original", "-EXIF:Make=LumoraCam",
+                                "-EXIF:Model=Test One", heic.string()})
+                  .exitCode,
+              0);
+    const std::string heicBytes = bytesOf(heic);
+    EXPECT_EQ(kit::photos::writeTargetFor(heic), kit::photos::WriteTarget::sidecar);
+
+    ASSERT_FALSE(errorOf(kit::photos::setLocation(heic, GeoPoint{51.4778, -0.0014})));
+    const auto instant = sys_days{year{2023} / 10 / 1} + hours(6) + minutes(7) + seconds(8);
+    ASSERT_FALSE(errorOf(kit::photos::setCreationDate(heic, instant, minutes(-240))));
+
+    EXPECT_EQ(bytesOf(heic), heicBytes);
+    const auto sidecar = tagsOf(kit::photos::sidecarPathFor(heic));
+    EXPECT_NEAR(sidecar.at("XMP:GPSLatitude").get<double>(), 51.4778, 1e-7);
+    EXPECT_NEAR(sidecar.at("XMP:GPSLongitude").get<double>(), -0.0014, 1e-7);
+    EXPECT_EQ(sidecar.at("XMP:DateTimeOriginal"), "2023:10:01 02:07:08-04:00");
+
+    const auto copied = kit::photos::copyWithoutLocation(heic);
+    ASSERT_FALSE(errorOf(copied)) << describe(copied);
+    const fs::path copy = std::get<fs::path>(copied);
+    EXPECT_EQ(copy.filename(), "IMG_0003 (no location).HEIC");
+    // Nothing inside the file needed removing, so the copy is the same picture, byte for byte.
+    EXPECT_EQ(bytesOf(copy), heicBytes);
+    EXPECT_EQ(writer_test::withoutFileTags(tagsOf(copy)),
+              writer_test::withoutFileTags(tagsOf(heic)));
+    const auto copySidecar = writer_test::everyTagOf(kit::photos::sidecarPathFor(copy));
+    EXPECT_FALSE(writer_test::mentionsLocation(copySidecar)) << copySidecar.dump(1);
+    EXPECT_EQ(copySidecar.at("XMP-exif:DateTimeOriginal"), "2023:10:01 02:07:08-04:00");
+
+    // A coordinate inside the HEIC itself cannot be taken out, so no copy may claim to be free
+    // of it.
+    ASSERT_EQ(writer_test::run({"exiftool", "-q", "-overwrite_original", "-GPSLatitude=1.5",
+                                "-GPSLatitudeRef=N", "-GPSLongitude=2.5", "-GPSLongitudeRef=E",
+                                heic.string()})
+                  .exitCode,
+              0);
+    const auto refused = kit::photos::copyWithoutLocation(heic);
+    ASSERT_TRUE(errorOf(refused));
+    EXPECT_EQ(errorOf(refused)->code,
+              static_cast<std::int64_t>(WriteErrorCode::locationNotRemovable));
+    EXPECT_EQ(
+        writer_test::namesIn(folder.path()),
+        (std::vector<std::string>{"IMG_0003 (no location).HEIC", "IMG_0003 (no location).HEIC.xmp",
+                                  "IMG_0003.HEIC", "IMG_0003.HEIC.xmp"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Tools.h"
 
 #include <fcntl.h>
+#include <libheif/heif.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,11 +60,17 @@ nlohmann::json tagsOf(const fs::path& file) {
     return tagsOfAll({file}).at(0);
 }
 
+nlohmann::json everyTagOf(const fs::path& file) {
+    const ToolRun result = run({"exiftool", "-q", "-j", "-a", "-G1", "-u", "-n", file.string()});
+    if (result.out.empty()) throw std::runtime_error("exiftool printed nothing");
+    return nlohmann::json::parse(result.out).at(0);
+}
+
 nlohmann::json withoutFileTags(nlohmann::json tags) {
     for (auto it = tags.begin(); it != tags.end();) {
         const std::string& key = it.key();
-        const bool describesFile =
-            key == "SourceFile" || key.rfind("File:", 0) == 0 || key.rfind("ExifTool:", 0) == 0;
+        const bool describesFile = key == "SourceFile" || key.rfind("File:", 0) == 0 ||
+                                   key.rfind("ExifTool:", 0) == 0 || key.rfind("System:", 0) == 0;
         it = describesFile ? tags.erase(it) : std::next(it);
     }
     return tags;
@@ -101,8 +108,54 @@ std::string bytesOf(const fs::path& file) {
     return out.str();
 }
 
+bool canMakeHeic() {
+    heif_init(nullptr);
+    return heif_have_encoder_for_format(heif_compression_HEVC) != 0;
+}
+
+namespace {
+
+// ffmpeg writes no HEIF stills; libheif's own encoder does.
+void makeHeic(const fs::path& file) {
+    heif_init(nullptr);
+    heif_context* context = heif_context_alloc();
+    heif_image* image = nullptr;
+    bool ok =
+        heif_image_create(96, 64, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code ==
+        heif_error_Ok;
+    if (ok) {
+        heif_image_add_plane(image, heif_channel_interleaved, 96, 64, 8);
+        int stride = 0;
+        std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 96; ++x) {
+                std::uint8_t* p = plane + y * stride + x * 3;
+                p[0] = static_cast<std::uint8_t>(x * 2);
+                p[1] = static_cast<std::uint8_t>(y * 3);
+                p[2] = 128;
+            }
+        }
+        heif_encoder* encoder = nullptr;
+        ok = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code ==
+             heif_error_Ok;
+        if (ok) {
+            heif_encoder_set_lossy_quality(encoder, 90);
+            ok = heif_context_encode_image(context, image, encoder, nullptr, nullptr).code ==
+                     heif_error_Ok &&
+                 heif_context_write_to_file(context, file.c_str()).code == heif_error_Ok;
+            heif_encoder_release(encoder);
+        }
+        heif_image_release(image);
+    }
+    heif_context_free(context);
+    if (!ok) throw std::runtime_error("libheif cannot make " + file.string());
+}
+
+}  // namespace
+
 void makeMedia(const fs::path& file) {
     const std::string ext = file.extension().string();
+    if (ext == ".heic" || ext == ".HEIC") return makeHeic(file);
     std::vector<std::string> argv = {"ffmpeg", "-v",    "error", "-y",
                                      "-f",     "lavfi", "-i",    "testsrc=size=96x64:rate=10"};
     if (ext == ".mp4" || ext == ".mov") {

@@ -24,10 +24,14 @@ ToolRun run(const std::vector<std::string>& argv);
 
 // `exiftool -j -G -n` of one file: group-qualified tag names to values.
 nlohmann::json tagsOf(const std::filesystem::path& file);
+// `exiftool -j -a -G1 -u -n`: every tag, unknown and duplicate ones included, by its specific
+// group (GPS, XMP-exif, Keys, UserData...), so that nothing a reader could find is hidden.
+nlohmann::json everyTagOf(const std::filesystem::path& file);
 // The same for many files in one exiftool run, keyed by file name.
 std::vector<nlohmann::json> tagsOfAll(const std::vector<std::filesystem::path>& files);
 
-// Tags that describe the file rather than its contents (name, size, dates, permissions).
+// Tags that describe the file rather than its contents (name, size, dates, permissions), by
+// either group family.
 nlohmann::json withoutFileTags(nlohmann::json tags);
 // Tags whose name contains any of `parts` removed.
 nlohmann::json without(nlohmann::json tags, const std::vector<std::string>& parts);
@@ -37,8 +41,10 @@ std::string pixelsOf(const std::filesystem::path& file);
 
 std::string bytesOf(const std::filesystem::path& file);
 
-// A small test-pattern image or video in the format the extension names.
+// A small test-pattern image or video in the format the extension names (HEIC only when
+// canMakeHeic()).
 void makeMedia(const std::filesystem::path& file);
+bool canMakeHeic();
 
 // A private folder under the system's temporary folder, removed with everything in it.
 class TempFolder {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <sstream>
 
 #include "Tools.h"
@@ -18,8 +20,19 @@ using writer_test::TempFolder;
 
 // Every tag by its specific group (Keys, UserData, ItemList...), duplicates kept apart.
 json videoTagsOf(const fs::path& file) {
-    const auto run = writer_test::run({"exiftool", "-q", "-j", "-G1", "-a", "-n", file.string()});
-    return json::parse(run.out).at(0);
+    return writer_test::everyTagOf(file);
+}
+
+// Tag names to their values, whichever box holds them: the muxer may keep a tag in another box
+// of the same file than the original had it, and readers still find the same value.
+json valuesByName(const json& tags) {
+    std::map<std::string, std::vector<std::string>> byName;
+    for (const auto& [key, value] : tags.items()) {
+        const auto colon = key.find(':');
+        byName[colon == std::string::npos ? key : key.substr(colon + 1)].push_back(value.dump());
+    }
+    for (auto& [name, values] : byName) std::sort(values.begin(), values.end());
+    return json(byName);
 }
 
 std::vector<GeoPoint> coordinatesIn(const json& tags) {
@@ -46,11 +59,25 @@ protected:
                 .exitCode,
             0);
         frames_ = writer_test::pixelsOf(video_);
+        tagsBefore_ = writer_test::withoutFileTags(videoTagsOf(video_));
+    }
+
+    // Every tag but `changed` reads back with its value as before. A remux lays the boxes out
+    // anew: where they sit, the muxer's own handler and placeholder boxes and its software stamp
+    // (as an image's XMP toolkit) are not compared.
+    void expectOnlyChanged(const fs::path& file, std::vector<std::string> changed) {
+        changed.insert(changed.end(),
+                       {"Offset", "HandlerVendorID", "Wide", "Encoder", "SoftwareVersion"});
+        const json after =
+            writer_test::without(writer_test::withoutFileTags(videoTagsOf(file)), changed);
+        const json before = writer_test::without(tagsBefore_, changed);
+        EXPECT_EQ(valuesByName(after), valuesByName(before)) << after.dump(1);
     }
 
     TempFolder folder_;
     fs::path video_;
     std::string frames_;
+    json tagsBefore_;
 };
 
 TEST_P(VideoWriteTest, NewLocationReplacesTheOldOneAndKeepsTheStreams) {
@@ -72,6 +99,7 @@ TEST_P(VideoWriteTest, NewLocationReplacesTheOldOneAndKeepsTheStreams) {
     EXPECT_TRUE(exact) << tags.dump(1);
     EXPECT_EQ(tags.value("Keys:Make", ""), "LumoraCam");
     EXPECT_EQ(writer_test::pixelsOf(video_), frames_);
+    expectOnlyChanged(video_, {"GPS", "Location"});
     EXPECT_EQ(writer_test::namesIn(folder_.path()),
               std::vector<std::string>{video_.filename().string()});
 }
@@ -88,6 +116,9 @@ TEST_P(VideoWriteTest, CreationDateIsWrittenInUtc) {
     ASSERT_FALSE(points.empty());
     for (const auto& found : points) EXPECT_NEAR(found.latitude, 10.5, 1e-4);
     EXPECT_EQ(writer_test::pixelsOf(video_), frames_);
+    // The date's own fields, and the location re-expressed in the muxer's boxes (its coordinates
+    // checked above).
+    expectOnlyChanged(video_, {"Date", "CreationTime", "GPS", "Location"});
 }
 
 TEST_P(VideoWriteTest, CopyWithoutLocationLeavesTheOriginal) {
@@ -103,6 +134,7 @@ TEST_P(VideoWriteTest, CopyWithoutLocationLeavesTheOriginal) {
     EXPECT_FALSE(writer_test::mentionsLocation(tags)) << tags.dump(1);
     EXPECT_EQ(tags.value("Keys:Make", ""), "LumoraCam");
     EXPECT_EQ(writer_test::pixelsOf(copy), frames_);
+    expectOnlyChanged(copy, {"GPS", "Location"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, VideoWriteTest, ::testing::Values(".mp4", ".mov"),

@@ -13,6 +13,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavformat/version.h>
 #include <libavutil/dict.h>
 }
 
@@ -57,6 +58,18 @@ void removeLocationKeys(AVDictionary** dict) {
         if (isLocationKey(entry->key)) keys.emplace_back(entry->key);
     }
     for (const auto& key : keys) av_dict_set(dict, key.c_str(), nullptr, 0);
+}
+
+// The demuxer reports the file-type box and its own encoder tag as metadata. Written back as
+// tags they would appear as new Keys entries beside the header the muxer writes anyway.
+void removeHeaderEchoes(AVDictionary** dict) {
+    for (const char* key : {"major_brand", "minor_version", "compatible_brands"}) {
+        av_dict_set(dict, key, nullptr, 0);
+    }
+    const AVDictionaryEntry* encoder = av_dict_get(*dict, "encoder", nullptr, 0);
+    if (encoder && std::strcmp(encoder->value, LIBAVFORMAT_IDENT) == 0) {
+        av_dict_set(dict, "encoder", nullptr, 0);
+    }
 }
 
 // ISO 6709 "+DD.DDDDDDDD+DDD.DDDDDDDD/", the form QuickTime players and ffmpeg read.
@@ -178,6 +191,7 @@ std::optional<WriteError> remuxVideo(const fs::path& source, const fs::path& tar
         streamMap[i] = out->index;
     }
     av_dict_copy(&output->metadata, input->metadata, 0);
+    removeHeaderEchoes(&output->metadata);
     applyEdit(&output->metadata, edit, true);
 
     const std::string targetUrl = "file:" + target.string();
