@@ -237,9 +237,8 @@ std::shared_ptr<Gazetteer> Gazetteer::open(const std::filesystem::path& file, st
     impl->match = Statement(
         impl->db, "SELECT rowid FROM place_names WHERE place_names MATCH ? ORDER BY rowid");
     impl->inBox = Statement(impl->db,
-                            "SELECT DISTINCT place FROM place_reach WHERE max_lat >= ?1 AND "
-                            "min_lat <= ?2 AND max_lon >= ?3 AND min_lon <= ?4 AND lat BETWEEN ?1 "
-                            "AND ?2 AND lon BETWEEN ?3 AND ?4 ORDER BY place LIMIT ?5");
+                            "SELECT id FROM place_points WHERE min_lat >= ?1 AND max_lat <= ?2 AND "
+                            "min_lon >= ?3 AND max_lon <= ?4 ORDER BY id LIMIT ?5");
     if (!impl->byId || !impl->match || !impl->inBox)
         return fail(file.string() + " is not a gazetteer: " + sqlite3_errmsg(impl->db));
     impl->countries = readNames(impl->db, "SELECT code, name FROM countries");

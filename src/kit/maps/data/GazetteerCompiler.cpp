@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "kit/maps/detail/NameKey.h"
-#include "kit/maps/detail/PlaceReach.h"
 
 namespace {
 
@@ -193,28 +192,24 @@ void compile(const std::vector<Place>& places, const std::map<std::string, std::
         // shifted left by the variant bits plus the variant, so id order is population order.
         "CREATE VIRTUAL TABLE place_names USING fts5(key, words, content='', columnsize=0, "
         "detail=column, tokenize='unicode61 remove_diacritics 2', prefix='1 2 3');"
-        // Each populated place's reach around it; a point inside is near enough to be named
-        // after the place.
-        "CREATE VIRTUAL TABLE place_reach USING rtree(id, min_lat, max_lat, min_lon, max_lon, "
-        "+place, +lat, +lon, +radius_km);");
+        // Every place as a point, for "the biggest places in this region".
+        "CREATE VIRTUAL TABLE place_points USING rtree(id, min_lat, max_lat, min_lon, max_lon);");
 
     auto* insertPlace = db.prepare(
         "INSERT INTO places(id, geonameid, name, ascii_name, country, admin1, population, lat, "
         "lon, feature, timezone) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
     auto* insertName = db.prepare("INSERT INTO place_names(rowid, key, words) VALUES (?,?,?)");
-    auto* insertReach = db.prepare(
-        "INSERT INTO place_reach(id, min_lat, max_lat, min_lon, max_lon, place, lat, lon, "
-        "radius_km) VALUES (?,?,?,?,?,?,?,?,?)");
+    auto* insertPoint = db.prepare(
+        "INSERT INTO place_points(id, min_lat, max_lat, min_lon, max_lon) VALUES (?,?,?,?,?)");
 
     std::set<std::pair<std::string, std::string>> usedSubdivisions;
-    long long reachRow = 0;
     for (std::size_t i = 0; i < places.size(); ++i) {
         const Place& p = places[i];
         const long long id = static_cast<long long>(i) + 1;
         sqlite3_bind_int64(insertPlace, 1, id);
         sqlite3_bind_int64(insertPlace, 2, p.geonameid);
         bindText(insertPlace, 3, p.name);
-        bindText(insertPlace, 4, p.ascii);
+        if (p.ascii != p.name) bindText(insertPlace, 4, p.ascii);  // NULL: same as the name
         bindText(insertPlace, 5, p.country);
         bindText(insertPlace, 6, p.admin1);
         sqlite3_bind_int64(insertPlace, 7, p.population);
@@ -247,21 +242,13 @@ void compile(const std::vector<Place>& places, const std::map<std::string, std::
             if (++variant > kMaxVariants) break;
         }
 
-        if (kit::maps::detail::isReverseCandidate(p.feature)) {
-            const double radius = kit::maps::detail::placeRadiusKm(p.population);
-            for (const auto& box : kit::maps::detail::reachBoxes(p.lat, p.lon, p.population)) {
-                sqlite3_bind_int64(insertReach, 1, ++reachRow);
-                sqlite3_bind_double(insertReach, 2, box.minLat);
-                sqlite3_bind_double(insertReach, 3, box.maxLat);
-                sqlite3_bind_double(insertReach, 4, box.minLon);
-                sqlite3_bind_double(insertReach, 5, box.maxLon);
-                sqlite3_bind_int64(insertReach, 6, id);
-                sqlite3_bind_double(insertReach, 7, p.lat);
-                sqlite3_bind_double(insertReach, 8, p.lon);
-                sqlite3_bind_double(insertReach, 9, radius);
-                db.run(insertReach);
-            }
-        }
+        sqlite3_bind_int64(insertPoint, 1, id);
+        sqlite3_bind_double(insertPoint, 2, p.lat);
+        sqlite3_bind_double(insertPoint, 3, p.lat);
+        sqlite3_bind_double(insertPoint, 4, p.lon);
+        sqlite3_bind_double(insertPoint, 5, p.lon);
+        db.run(insertPoint);
+
         // GeoNames uses ISO subdivision codes for some countries only (US states, Swiss
         // cantons, ...); elsewhere its admin1 codes are numbers of another scheme that would
         // name the wrong subdivision.
@@ -273,7 +260,7 @@ void compile(const std::vector<Place>& places, const std::map<std::string, std::
     }
     sqlite3_finalize(insertPlace);
     sqlite3_finalize(insertName);
-    sqlite3_finalize(insertReach);
+    sqlite3_finalize(insertPoint);
 
     auto* insertCountry = db.prepare("INSERT INTO countries(code, name) VALUES (?,?)");
     for (const auto& [code, name] : countries) {
