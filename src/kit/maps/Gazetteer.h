@@ -1,6 +1,7 @@
 // The compiled gazetteer of populated places: name completion, lookup by id, the place a
 // coordinate belongs to, and the biggest places in a region. Thread-safe: one read-only
-// connection shared behind a lock; every call is short (well under a millisecond).
+// connection shared behind a lock. Calls take microseconds once warm; the first completion and
+// the first reverse lookup each load an in-memory index (tens of milliseconds).
 #pragma once
 
 #include <cstdint>

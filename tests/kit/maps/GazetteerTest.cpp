@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "kit/maps/Gazetteer.h"
+#include "kit/maps/detail/ReachGrid.h"
 
 namespace kit::maps {
 namespace {
@@ -163,3 +164,31 @@ TEST(GazetteerTest, OpeningSaysWhyAFileIsNoGazetteer) {
 
 }  // namespace
 }  // namespace kit::maps
+
+namespace kit::maps::detail {
+namespace {
+
+TEST(ReachGridTest, PicksThePlaceNearestForItsSizeAcrossTheAntimeridianToo) {
+    constexpr double kmLon = 1.0 / 111.195;  // one km in degrees of longitude at the equator
+    // A city of a million (radius 13 km) 8 km east, a village of a thousand (1.4 km) west.
+    const ReachGrid grid(
+        {{0, 8 * kmLon, 1'000'000, 1}, {0, -1 * kmLon, 1'000, 2}, {0, 179.98, 500'000, 3}});
+    struct Case {
+        const char* what;
+        double lon;
+        std::optional<std::int64_t> place;
+    };
+    const Case cases[] = {
+        {"on the village", -1 * kmLon, 2},
+        {"half a km from the village, 8.5 from the city", -0.5 * kmLon, 2},
+        {"1 km from the village, 8 from the city", 0, 1},
+        {"inside the city", 8 * kmLon, 1},
+        {"across the antimeridian from a city", -179.99, 3},
+        {"too far from anything", 90, std::nullopt},
+        {"beyond the 40 km cap", 8 * kmLon + 45 * kmLon, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(grid.placeAt(0, c.lon), c.place) << c.what;
+}
+
+}  // namespace
+}  // namespace kit::maps::detail
