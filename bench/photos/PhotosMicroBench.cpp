@@ -1,6 +1,7 @@
 // Per-file costs behind the photo benchmarks, on one generated 4000x3000 camera photo: the
 // index's metadata probe against a full Exiv2 read, and the thumbnail decode and request.
 #include <benchmark/benchmark.h>
+#include <turbojpeg.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -68,6 +69,21 @@ void BM_DecodeJpegForThumbnail(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DecodeJpegForThumbnail)->Arg(0)->Arg(1)->ArgName("fast");
+
+// libjpeg-turbo's own decode at 1/8 scale, for comparison with the thumbnail decode.
+void BM_TurboJpegEighthScale(benchmark::State& state) {
+    std::ifstream in(photo(), std::ios::binary);
+    const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    tjhandle handle = tjInitDecompress();
+    std::vector<std::uint8_t> pixels(500 * 375 * 3);
+    for (auto _ : state) {
+        tjDecompress2(handle, bytes.data(), static_cast<unsigned long>(bytes.size()), pixels.data(),
+                      500, 500 * 3, 375, TJPF_RGB, 0);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    tjDestroy(handle);
+}
+BENCHMARK(BM_TurboJpegEighthScale);
 
 void BM_ThumbnailRequest(benchmark::State& state) {
     photos::ImageManager manager({.cacheFolder = {},
