@@ -62,16 +62,26 @@ TEST_F(RendererTest, StandardMapPaintsLandWaterAndLakesWhereTheyAre) {
         const char* place;
         Coordinate center;
         QColor expected;
+        bool zoomedOutToo;  // far from any outline even in a 40° view
     } cases[] = {
-        {"Paris", {48.8584, 2.2945}, land},     {"mid-Atlantic", {40, -30}, water},
-        {"Lake Victoria", {-1.0, 33.0}, water}, {"Sahara", {23, 10}, land},
-        {"Pacific", {0, -150}, water},
+        {"Paris", {48.8584, 2.2945}, land, false},
+        {"mid-Atlantic", {40, -30}, water, true},
+        {"Lake Victoria", {-1.0, 33.0}, water, false},
+        {"Sahara", {23, 10}, land, false},
+        {"Pacific", {0, -150}, water, true},
+        // Shapes cut at 180° (Chukotka, Fiji) once banded their latitudes across the world.
+        {"Norwegian Sea", {72, -5}, water, true},
+        {"South Atlantic", {-17, -20}, water, true},
     };
-    for (const Case& c : cases) {
-        const Snapshot shot = take(snapshotter, optionsAt(c.center, 0.05, MapType::standard));
-        ASSERT_TRUE(shot.image) << c.place;
-        EXPECT_TRUE(near(shot.image->pixelColor(40, 40), c.expected))
-            << c.place << ": " << shot.image->pixelColor(40, 40).name().toStdString();
+    for (const double span : {0.05, 40.0}) {
+        for (const Case& c : cases) {
+            if (span > 1 && !c.zoomedOutToo) continue;
+            const Snapshot shot = take(snapshotter, optionsAt(c.center, span, MapType::standard));
+            ASSERT_TRUE(shot.image) << c.place;
+            EXPECT_TRUE(near(shot.image->pixelColor(40, 40), c.expected))
+                << c.place << " at " << span
+                << "°: " << shot.image->pixelColor(40, 40).name().toStdString();
+        }
     }
 }
 
