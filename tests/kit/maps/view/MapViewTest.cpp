@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QSignalSpy>
 #include <QWheelEvent>
+#include <cmath>
+#include <functional>
 
 #include "kit/maps/view/MapView.h"
 #include "kit/ui/Animation.h"
@@ -129,19 +133,47 @@ TEST_F(MapViewTest, DragPansUnderThePointerAndTapReportsThePoint) {
     EXPECT_LT(tapped.longitude, view.centerCoordinate().longitude);
 }
 
-TEST_F(MapViewTest, WheelZoomKeepsThePlaceUnderThePointer) {
-    QSignalSpy changes(&view, &MapView::regionChanged);
-    const QPointF pointer(100, 80);
-    const Coordinate under = view.convertPointToCoordinate(pointer);
-    const double span = view.region().longitudeDelta;
-    QWheelEvent wheel(pointer, view.mapToGlobal(pointer), {}, {0, 240}, Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&view, &wheel);
-    EXPECT_EQ(changes.count(), 1);
-    EXPECT_NEAR(view.region().longitudeDelta, span / 2, span * 1e-9);
-    const QPointF after = view.convertCoordinateToPoint(under);
-    EXPECT_NEAR(after.x(), pointer.x(), 1e-6);
-    EXPECT_NEAR(after.y(), pointer.y(), 1e-6);
+TEST_F(MapViewTest, WheelAndPinchZoomKeepThePlaceUnderThePointer) {
+    struct Case {
+        const char* gesture;
+        std::function<void(QPointF)> send;
+        double factor;
+    } cases[] = {
+        {"two wheel notches",
+         [&](QPointF at) {
+             QWheelEvent wheel(at, view.mapToGlobal(at), {}, {0, 240}, Qt::NoButton, Qt::NoModifier,
+                               Qt::NoScrollPhase, false);
+             QApplication::sendEvent(&view, &wheel);
+         },
+         2},
+        {"one notch back",
+         [&](QPointF at) {
+             QWheelEvent wheel(at, view.mapToGlobal(at), {}, {0, -120}, Qt::NoButton,
+                               Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(&view, &wheel);
+         },
+         1 / std::sqrt(2.0)},
+        {"touchpad pinch",
+         [&](QPointF at) {
+             QNativeGestureEvent pinch(Qt::ZoomNativeGesture,
+                                       QPointingDevice::primaryPointingDevice(), 2, at, at,
+                                       view.mapToGlobal(at), 0.5, {});
+             QApplication::sendEvent(&view, &pinch);
+         },
+         1.5},
+    };
+    for (const Case& c : cases) {
+        QSignalSpy changes(&view, &MapView::regionChanged);
+        const QPointF pointer(100, 80);
+        const Coordinate under = view.convertPointToCoordinate(pointer);
+        const double span = view.region().longitudeDelta;
+        c.send(pointer);
+        EXPECT_EQ(changes.count(), 1) << c.gesture;
+        EXPECT_NEAR(view.region().longitudeDelta, span / c.factor, span * 1e-9) << c.gesture;
+        const QPointF after = view.convertCoordinateToPoint(under);
+        EXPECT_NEAR(after.x(), pointer.x(), 1e-6) << c.gesture;
+        EXPECT_NEAR(after.y(), pointer.y(), 1e-6) << c.gesture;
+    }
 }
 
 TEST_F(MapViewTest, AnnotationViewsComeFromTheProviderOrTheDefaults) {
