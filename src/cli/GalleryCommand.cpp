@@ -130,7 +130,7 @@ void addAppScreens(Gallery& gallery, AppDelegate& delegate) {
 }  // namespace
 
 int runGallery(int argc, char** argv) {
-    if (argc < 3) {
+    if (argc < 2) {
         std::fprintf(stderr, "usage: lumora gallery OUTDIR\n");
         return 2;
     }
@@ -138,7 +138,7 @@ int runGallery(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumora"));
-    const QString outputDirectory = QString::fromLocal8Bit(argv[2]);
+    const QString outputDirectory = QString::fromLocal8Bit(argv[1]);
 
     AppDelegate delegate;
     Gallery gallery;

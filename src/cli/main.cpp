@@ -1,19 +1,31 @@
 // The `lumora` command: with no argument it opens the Lumora window; with a lumora:// link it hands
 // the link to the running window (or handles it itself when none runs) and exits 0 when the link
-// was accepted, 1 when it was refused.
+// was accepted, 1 when it was refused; with a command name it runs that command.
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
 
+#include "Command.h"
 #include "GalleryCommand.h"
 #include "InstanceChannel.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/Window.h"
 #include "lumora/AppDelegate.h"
+#include "photos/PhotoCommands.h"
 #include "rx/MainScheduler.h"
 #include "rx/QtMainThreadScheduler.h"
 
 namespace {
+
+// One line per command; the help text lists them in this order.
+const Command kCommands[] = {
+    {"gallery", "gallery OUTDIR", "Render every screen of the app to PNG files", runGallery},
+    cli::kInfoCommand,
+    cli::kSetLocationCommand,
+    cli::kSetDateCommand,
+    cli::kCopyWithoutLocationCommand,
+    cli::kIndexCommand,
+};
 
 int handOver(int argc, char** argv, const std::string& url) {
     if (auto answer = InstanceChannel::forward(url)) return *answer ? 0 : 1;
@@ -62,10 +74,12 @@ int main(int argc, char** argv) {
     if (argc >= 2) {
         const std::string argument = argv[1];
         if (argument == "--help" || argument == "-h") {
-            std::printf("usage: lumora [URL]\n       lumora gallery OUTDIR\n");
-            return 0;
+            std::fputs(commandsHelp(kCommands).c_str(), stdout);
+            return kExitOk;
         }
-        if (argument == "gallery") return runGallery(argc, argv);
+        if (const Command* command = findCommand(kCommands, argument)) {
+            return command->run(argc - 1, argv + 1);
+        }
         return handOver(argc, argv, argument);
     }
     return runWindow(argc, argv);

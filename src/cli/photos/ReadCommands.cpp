@@ -1,0 +1,212 @@
+// info and index: what the library reads from files, on standard output.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <string>
+
+#include "lumora/Logger/SLogger.h"
+#include "photos/Arguments.h"
+#include "photos/FilesLibrary.h"
+#include "photos/PhotoCommands.h"
+
+namespace cli {
+namespace {
+
+namespace fs = std::filesystem;
+using kit::photos::Asset;
+using kit::photos::CollectionSubtype;
+using kit::photos::CollectionType;
+using kit::photos::MediaType;
+
+constexpr OptionSpec kJsonOption[] = {{"--json", false}};
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+void printJson(const QJsonDocument& document) {
+    const QByteArray json = document.toJson(QJsonDocument::Indented);
+    std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);
+}
+
+int runInfo(int argc, char** argv) {
+    const Command& command = kInfoCommand;
+    sendLogToStandardError();
+    const Arguments arguments = parseArguments({argv + 1, argv + argc}, kJsonOption);
+    if (arguments.help) {
+        return printHelp(command,
+                         "For each FILE: its media type (image, video, audio or unknown), its\n"
+                         "creation date in ISO 8601 with the local time zone's offset, and its\n"
+                         "latitude and longitude in degrees, or null when it has no location.\n"
+                         "\n"
+                         "  --json  one JSON array of objects with the keys file, mediaType,\n"
+                         "          creationDate, latitude and longitude\n");
+    }
+    if (!arguments.error.empty()) return usageError(command, arguments.error);
+    if (arguments.operands.empty()) return usageError(command, "no FILE given");
+    const bool json = arguments.has("--json");
+
+    const Selection selection = selectFiles(arguments.operands);
+    bool failed = false;
+    QJsonArray objects;
+    for (std::size_t i = 0; i < selection.names.size(); ++i) {
+        const std::string& name = selection.names[i];
+        const auto* asset = std::get_if<Asset>(&selection.assets[i]);
+        if (asset == nullptr) {
+            reportFailure(command, name, std::get<std::string>(selection.assets[i]));
+            failed = true;
+            continue;
+        }
+        const std::string type(kit::photos::mediaTypeName(asset->mediaType));
+        const std::string date = formatDateTime(asset->creationDate);
+        if (json) {
+            QJsonObject object;
+            object[QStringLiteral("file")] = QString::fromLocal8Bit(name.c_str());
+            object[QStringLiteral("mediaType")] = text(type);
+            object[QStringLiteral("creationDate")] = text(date);
+            object[QStringLiteral("latitude")] =
+                asset->location ? QJsonValue(asset->location->latitude) : QJsonValue();
+            object[QStringLiteral("longitude")] =
+                asset->location ? QJsonValue(asset->location->longitude) : QJsonValue();
+            objects.append(object);
+        } else {
+            const std::string latitude =
+                asset->location ? formatNumber(asset->location->latitude) : "null";
+            const std::string longitude =
+                asset->location ? formatNumber(asset->location->longitude) : "null";
+            std::printf(
+                "%s\n  media type: %s\n  creation date: %s\n  latitude: %s\n"
+                "  longitude: %s\n",
+                name.c_str(), type.c_str(), date.c_str(), latitude.c_str(), longitude.c_str());
+        }
+        SLogger::debug(
+            [&] { return "info " + asset->path.string() + " is " + asset->localIdentifier; });
+    }
+    if (json) printJson(QJsonDocument(objects));
+    return failed ? kExitFailed : kExitOk;
+}
+
+struct AlbumCount {
+    kit::photos::AssetCollection album;
+    std::size_t count = 0;
+};
+
+int runIndex(int argc, char** argv) {
+    const Command& command = kIndexCommand;
+    sendLogToStandardError();
+    const Arguments arguments = parseArguments({argv + 1, argv + argc}, kJsonOption);
+    if (arguments.help) {
+        return printHelp(command,
+                         "Reads DIR and its subfolders the way the Lumora window reads a library\n"
+                         "folder, then counts the files by media type and the photos and videos\n"
+                         "in each album: the smart albums, and one album per folder that holds\n"
+                         "files. Hidden files and folders are left out.\n"
+                         "\n"
+                         "  --json  one JSON object with the keys folder, assets, mediaTypes and\n"
+                         "          albums\n");
+    }
+    if (!arguments.error.empty()) return usageError(command, arguments.error);
+    if (arguments.operands.size() != 1) return usageError(command, "give exactly one DIR");
+
+    std::error_code ec;
+    const fs::path folder = fs::canonical(arguments.operands.front(), ec);
+    if (ec || !fs::is_directory(folder, ec)) {
+        reportFailure(command, arguments.operands.front(),
+                      ec ? ec.message() : std::string("is not a folder"));
+        return kExitFailed;
+    }
+    FilesLibrary files({folder});
+    if (!files.granted()) {
+        reportFailure(command, arguments.operands.front(), "cannot be read");
+        return kExitFailed;
+    }
+    kit::photos::PhotoLibrary& library = files.library();
+
+    std::vector<AlbumCount> albums;
+    // Everything in a fresh index counts as recently added, so that album says nothing here.
+    const auto smartAlbums =
+        library.fetchAssetCollections(CollectionType::smartAlbum, CollectionSubtype::any);
+    for (const auto& album : smartAlbums.objects()) {
+        if (album.subtype == CollectionSubtype::smartAlbumRecentlyAdded) continue;
+        albums.push_back({album, library.fetchAssets(album).count()});
+    }
+    constexpr MediaType kTypes[] = {MediaType::image, MediaType::video, MediaType::audio,
+                                    MediaType::unknown};
+    std::size_t byType[std::size(kTypes)] = {};
+    std::size_t total = 0;
+    const auto folderAlbums =
+        library.fetchAssetCollections(CollectionType::album, CollectionSubtype::albumRegular);
+    for (const auto& album : folderAlbums.objects()) {
+        // Folder albums hold every file, whatever its type.
+        for (std::size_t t = 0; t < std::size(kTypes); ++t) {
+            kit::photos::FetchOptions options;
+            options.mediaType = kTypes[t];
+            byType[t] += library.fetchAssets(album, options).count();
+        }
+        AlbumCount counted{album, library.fetchAssets(album).count()};
+        total += counted.count;
+        albums.push_back(std::move(counted));
+    }
+    SLogger::debug(
+        [&] { return "index " + folder.string() + ": " + std::to_string(total) + " files"; });
+
+    if (arguments.has("--json")) {
+        QJsonObject types;
+        for (std::size_t t = 0; t < std::size(kTypes); ++t) {
+            types[text(std::string(kit::photos::mediaTypeName(kTypes[t])))] =
+                static_cast<qint64>(byType[t]);
+        }
+        QJsonArray list;
+        for (const AlbumCount& entry : albums) {
+            QJsonObject object;
+            object[QStringLiteral("title")] = text(entry.album.localizedTitle.value_or(""));
+            object[QStringLiteral("type")] = entry.album.type == CollectionType::smartAlbum
+                                                 ? QStringLiteral("smartAlbum")
+                                                 : QStringLiteral("album");
+            object[QStringLiteral("subtype")] = static_cast<qint64>(entry.album.subtype);
+            if (entry.album.type == CollectionType::album) {
+                object[QStringLiteral("folder")] = text(entry.album.folder.string());
+            }
+            object[QStringLiteral("count")] = static_cast<qint64>(entry.count);
+            list.append(object);
+        }
+        QJsonObject summary;
+        summary[QStringLiteral("folder")] = text(folder.string());
+        summary[QStringLiteral("assets")] = static_cast<qint64>(total);
+        summary[QStringLiteral("mediaTypes")] = types;
+        summary[QStringLiteral("albums")] = list;
+        printJson(QJsonDocument(summary));
+        return kExitOk;
+    }
+
+    std::printf("%s\nassets: %zu\nmedia types:\n", folder.c_str(), total);
+    for (std::size_t t = 0; t < std::size(kTypes); ++t) {
+        std::printf("  %s: %zu\n", std::string(kit::photos::mediaTypeName(kTypes[t])).c_str(),
+                    byType[t]);
+    }
+    std::printf("albums:\n");
+    for (const AlbumCount& entry : albums) {
+        const std::string title = entry.album.localizedTitle.value_or("");
+        if (entry.album.type == CollectionType::smartAlbum) {
+            std::printf("  %s (smart album %lld): %zu\n", title.c_str(),
+                        static_cast<long long>(entry.album.subtype), entry.count);
+        } else {
+            std::printf("  %s (folder %s): %zu\n", title.c_str(), entry.album.folder.c_str(),
+                        entry.count);
+        }
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+const Command kInfoCommand{"info", "info [--json] FILE…",
+                           "Print the media type, creation date and location of each file",
+                           runInfo};
+const Command kIndexCommand{"index", "index DIR [--json]",
+                            "Count the files of a folder by media type and by album", runIndex};
+
+}  // namespace cli
