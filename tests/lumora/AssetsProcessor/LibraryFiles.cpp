@@ -1,7 +1,5 @@
 #include "AssetsProcessor/LibraryFiles.h"
 
-#include <QImage>
-#include <QString>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -75,10 +73,7 @@ std::optional<std::string> run(const std::string& command) {
 }
 
 void writeImage(const fs::path& file, const char* format) {
-    fs::create_directories(file.parent_path());
-    QImage image(32, 24, QImage::Format_RGB32);
-    image.fill(qRgb(40, 120, 200));
-    ASSERT_TRUE(image.save(QString::fromStdString(file.string()), format, 90));
+    ASSERT_TRUE(photo_files::writePhoto(file, format, 32, 24)) << file;
 }
 
 void writeWav(const fs::path& file) {
@@ -126,19 +121,6 @@ void setTags(const fs::path& file, const std::vector<std::string>& assignments) 
     std::string command = "exiftool -q -overwrite_original";
     for (const auto& a : assignments) command += " " + quoted(a);
     ASSERT_TRUE(run(command + " " + quoted(file.string()))) << command;
-}
-
-std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour, int minute,
-                                                int second) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&local));
 }
 
 std::optional<rx::Error> await(const rx::Completable& completable) {

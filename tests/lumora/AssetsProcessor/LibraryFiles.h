@@ -14,6 +14,7 @@
 
 #include "kit/photos/PhotoLibrary.h"
 #include "rx/Completable.h"
+#include "support/PhotoFiles.h"
 
 namespace editing_test {
 
@@ -36,9 +37,7 @@ bool hasTagContaining(const nlohmann::json& tags, const std::string& fragment);
 // Sets tags with exiftool, e.g. {"-DateTimeOriginal=2020:01:02 03:04:05"}.
 void setTags(const fs::path& file, const std::vector<std::string>& assignments);
 
-// The instant of a local wall-clock time in the device's time zone.
-std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour, int minute,
-                                                int second);
+using photo_files::localTime;
 
 // The failure of a finished stream, or none; waits for the library's thread, not a clock.
 std::optional<rx::Error> await(const rx::Completable& completable);

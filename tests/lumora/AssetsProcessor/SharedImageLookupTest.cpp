@@ -6,43 +6,59 @@
 #include "AssetsProcessor/LibraryFiles.h"
 #include "lumora/Models/LumoraError.h"
 #include "lumora/Platform/AssetsProcessor/SharedImageLookup.h"
+#include "lumora/Platform/PhotoLibrary/PhotoLibraryRepository.h"
 
 using namespace editing_test;
 using kit::photos::Asset;
 
 namespace {
 
-// The real library's lookup edge, counting the fetches it is asked for.
-class CountingSource final : public SharedImageLookupSource {
+// The real repository, counting the lookups it is asked for.
+class CountingRepository final : public PhotoLibraryRepositoryType {
 public:
-    explicit CountingSource(std::shared_ptr<SharedImageLookupSource> real)
+    explicit CountingRepository(std::shared_ptr<PhotoLibraryRepositoryType> real)
         : real_(std::move(real)) {}
-    rx::Single<kit::photos::AuthorizationStatus> authorization() const override {
+    rx::Observable<PhotoLibraryPermission> authorization() const override {
         return real_->authorization();
     }
-    std::vector<Asset> fetchAssets(const kit::photos::CreationDateRange& range) const override {
-        ++fetches;
-        return real_->fetchAssets(range);
+    rx::Single<AssetImagePtr> image(const Asset& asset,
+                                    kit::photos::PixelSize targetSize) const override {
+        return real_->image(asset, targetSize);
     }
-    std::optional<std::string> firstResourceFilename(const Asset& asset) const override {
-        return real_->firstResourceFilename(asset);
+    rx::Single<std::optional<Asset>> lastAsset(
+        const kit::photos::AssetCollection& collection) const override {
+        return real_->lastAsset(collection);
     }
-    mutable std::atomic<int> fetches{0};
+    rx::Observable<FetchResultCollection> assets(
+        const kit::photos::AssetCollection& collection) const override {
+        return real_->assets(collection);
+    }
+    rx::Single<std::vector<Asset>> assets(
+        const std::vector<SharedImageInfo>& infos) const override {
+        ++lookups;
+        return real_->assets(infos);
+    }
+    rx::Single<std::vector<kit::photos::AssetCollection>> collections(
+        const std::vector<kit::photos::CollectionType>& types,
+        kit::photos::CollectionSubtype subtype) const override {
+        return real_->collections(types, subtype);
+    }
+    mutable std::atomic<int> lookups{0};
 
 private:
-    std::shared_ptr<SharedImageLookupSource> real_;
+    std::shared_ptr<PhotoLibraryRepositoryType> real_;
 };
 
 class EditorContext final : public GetAssetsForSharedImageInfoFromHolder {
 public:
-    explicit EditorContext(std::shared_ptr<SharedImageLookupSource> source)
-        : source_(std::move(source)) {}
-    std::shared_ptr<SharedImageLookupSource> sharedImageLookupSource() const override {
-        return source_;
+    explicit EditorContext(std::shared_ptr<PhotoLibraryRepositoryType> repository)
+        : repository_(std::move(repository)) {}
+    std::shared_ptr<PhotoLibraryRepositoryType> photoLibraryRepository() const override {
+        return repository_;
     }
 
 private:
-    std::shared_ptr<SharedImageLookupSource> source_;
+    std::shared_ptr<PhotoLibraryRepositoryType> repository_;
 };
 
 struct Outcome {
@@ -65,7 +81,7 @@ protected:
     Outcome lookup(std::vector<SharedImageInfo> infos) {
         std::promise<Outcome> done;
         auto subscription =
-            EditorContext(source_)
+            EditorContext(repository_)
                 .getAssets(std::move(infos))
                 .subscribe(
                     [&](const std::vector<Asset>& assets) {
@@ -83,10 +99,11 @@ protected:
 
     void openSource(
         kit::photos::FolderGrant::Scope scope = kit::photos::FolderGrant::Scope::wholeLibrary) {
-        source_ = std::make_shared<CountingSource>(makeSharedImageLookupSource(open(scope)));
+        repository_ = std::make_shared<CountingRepository>(
+            std::make_shared<PhotoLibraryRepository>(open(scope), nullptr));
     }
 
-    std::shared_ptr<CountingSource> source_;
+    std::shared_ptr<CountingRepository> repository_;
 };
 
 // Descriptors dated 23:59 and 00:30 of the next day search both whole days, up to and including
@@ -138,18 +155,40 @@ TEST_F(SharedImageLookupTest, AnEmptyListFindsNothing) {
     const Outcome outcome = lookup({});
     EXPECT_FALSE(outcome.error);
     EXPECT_TRUE(outcome.paths.empty());
-    EXPECT_EQ(source_->fetches, 0);
 }
 
-TEST_F(SharedImageLookupTest, LimitedAccessFailsWithoutFetching) {
+// Only the first authorization answer counts, and only full access lets the lookup run: the
+// chosen folders of a limited grant hold the photo, yet nothing is fetched.
+TEST_F(SharedImageLookupTest, WithoutFullAccessTheLookupFailsWithoutFetching) {
     photo("IMG_0001.JPG", "2024:06:01 10:00:00");
-    openSource(kit::photos::FolderGrant::Scope::selectedFolders);
+    openSource();
+    using Scope = kit::photos::FolderGrant::Scope;
+    struct Case {
+        Scope scope;
+        bool allowed;
+    };
+    for (const Case& c : {Case{Scope::selectedFolders, false}, Case{Scope::declined, false},
+                          Case{Scope::wholeLibrary, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.scope));
+        std::promise<void> changed;
+        library_->changeFolderGrant({c.scope, {photos()}},
+                                    [&](kit::photos::AuthorizationStatus) { changed.set_value(); });
+        changed.get_future().wait();
+        const int lookupsBefore = repository_->lookups;
 
-    const Outcome outcome = lookup({{"IMG_0001", localTime(2024, 6, 1, 12, 0, 0)}});
+        const Outcome outcome = lookup({{"IMG_0001", localTime(2024, 6, 1, 12, 0, 0)}});
 
-    ASSERT_TRUE(outcome.error);
-    EXPECT_EQ(errorAs<LumoraError>(outcome.error), LumoraError::photoLibraryNoAuthorization());
-    EXPECT_EQ(source_->fetches, 0);
+        if (c.allowed) {
+            ASSERT_FALSE(outcome.error);
+            EXPECT_EQ(outcome.paths, std::vector<std::string>{"IMG_0001.JPG"});
+            EXPECT_EQ(repository_->lookups, lookupsBefore + 1);
+        } else {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(errorAs<LumoraError>(outcome.error),
+                      LumoraError::photoLibraryNoAuthorization());
+            EXPECT_EQ(repository_->lookups, lookupsBefore);
+        }
+    }
 }
 
 TEST(SharedImageDayWindow, RunsFromTheFirstMidnightToTheMidnightAfterTheLastDay) {

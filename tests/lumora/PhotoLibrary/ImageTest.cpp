@@ -7,7 +7,7 @@
 
 #include "PhotoLibrary/PhotoLibraryFixture.h"
 #include "lumora/Models/LumoraError.h"
-#include "lumora/Platform/PhotoLibrary/FileImageSource.h"
+#include "lumora/Platform/PhotoLibrary/ImageManagerSource.h"
 #include "lumora/Platform/PhotoLibrary/PhotoLibraryRepository.h"
 #include "lumora/Platform/PhotoLibrary/PhotoLibraryUseCases.h"
 #include "rx/VirtualTimeScheduler.h"
@@ -23,11 +23,12 @@ public:
     struct Request {
         RequestId id;
         std::string asset;
-        PixelSize size;
+        kit::photos::PixelSize size;
         Handler handler;
     };
 
-    RequestId requestImage(const Asset& asset, PixelSize targetSize, Handler handler) override {
+    RequestId requestImage(const Asset& asset, kit::photos::PixelSize targetSize,
+                           Handler handler) override {
         std::lock_guard lock(mutex_);
         RequestId id = nextId_++;
         requests_.push_back({id, asset.localIdentifier, targetSize, std::move(handler)});
@@ -54,7 +55,7 @@ public:
             handler = std::exchange(requests_.at(index).handler, nullptr);
         }
         if (!width) return handler(nullptr);
-        auto image = std::make_shared<AssetImage>();
+        auto image = std::make_shared<kit::photos::Image>();
         image->width = *width;
         image->height = 1;
         handler(image);
@@ -133,7 +134,7 @@ TEST_F(AssetImageTest, MissingImagesFailWithCannotGetImageDataAfterOneRetry) {
         auto subscription = request.asObservable().subscribe(recorder.observer());
         for (std::size_t i = 0; i < c.answers.size(); ++i) {
             ASSERT_EQ(source->requests().size(), i + 1);
-            EXPECT_EQ(source->requests()[i].size, (PixelSize{300, 300}));
+            EXPECT_EQ(source->requests()[i].size, (kit::photos::PixelSize{300, 300}));
             source->answer(i, c.answers[i]);
             EXPECT_TRUE(recorder.values().empty() && !recorder.error()) << "before the scheduler";
             scheduler->start();
@@ -195,50 +196,115 @@ TEST_F(AssetImageTest, ImagesFailOnTheFirstFailureAndAnEmptyListSucceedsAtOnce) 
     EXPECT_TRUE(empty.values()[0].empty());
 }
 
-class FileImageSourceTest : public PhotoLibraryTest {};
-
-// Real files decoded at a size that covers the target, keeping the aspect ratio; a file that is
-// not an image gives none; a request cancelled before it runs never answers.
-TEST_F(FileImageSourceTest, DecodesFilesToCoverTheTargetSize) {
-    struct Case {
-        int width, height;
-        PixelSize target;
-        int expectedWidth, expectedHeight;
-    };
-    const Case cases[] = {
-        {400, 300, {100, 100}, 133, 100},
-        {300, 400, {100, 100}, 100, 133},
-        {40, 30, {100, 100}, 40, 30},  // never enlarged
-    };
-    for (const auto& c : cases) {
-        Asset photo;
-        photo.path =
-            folder("Images") / (std::to_string(c.width) + "x" + std::to_string(c.height) + ".jpg");
-        writeJpeg(photo.path, localTime(2023, 1, 1), c.width, c.height);
-        auto image = FileImageSource::decode(photo, c.target);
-        ASSERT_TRUE(image);
-        EXPECT_EQ(image->width, c.expectedWidth);
-        EXPECT_EQ(image->height, c.expectedHeight);
-        EXPECT_EQ(image->argb.size(), std::size_t(c.expectedWidth) * std::size_t(c.expectedHeight));
+// The repository over a real library and the real image manager, both on schedulers the test
+// runs, so every step of a request happens where the test can see it.
+class LibraryImageTest : public PhotoLibraryTest {
+protected:
+    void SetUp() override {
+        images = folder("Images");
+        writeJpeg(images / "wide.jpg", localTime(2023, 1, 1), 400, 300);
+        std::ofstream(images / "broken.jpg") << "not a picture";
+        library = openLibrary(whole());
+        drain(*library);
+        kit::photos::ImageManagerOptions options;
+        options.cacheFolder = root() / "thumbnails";
+        options.scheduler = work;
+        manager = std::make_shared<kit::photos::ImageManager>(options);
+        repository = std::make_shared<PhotoLibraryRepository>(
+            library, std::make_shared<ImageManagerSource>(manager), background);
     }
 
-    Asset notAnImage;
-    notAnImage.path = folder("Images") / "notes.jpg";
-    std::ofstream(notAnImage.path) << "not a picture";
-    EXPECT_FALSE(FileImageSource::decode(notAnImage, {100, 100}));
+    Asset named(const std::string& filename) {
+        std::optional<Asset> found;
+        library->fetchAssets(folderAlbum(*library, images))
+            .enumerate([&](const Asset& asset, std::size_t) {
+                if (asset.originalFilename == filename) found = asset;
+                return !found;
+            });
+        if (!found) throw std::runtime_error("no asset " + filename);
+        return *found;
+    }
 
-    auto scheduler = std::make_shared<rx::VirtualTimeScheduler>();
-    auto source = std::make_shared<FileImageSource>(scheduler);
-    int answered = 0;
-    Asset first;
-    first.path = folder("Images") / "400x300.jpg";
-    source->requestImage(first, {10, 10},
-                         [&](AssetImagePtr image) { answered += image ? 1 : 100; });
-    auto cancelled =
-        source->requestImage(first, {10, 10}, [&](AssetImagePtr) { answered += 1000; });
-    source->cancelImageRequest(cancelled);
-    scheduler->start();
-    EXPECT_EQ(answered, 1);
+    // Runs both schedulers until neither has work left.
+    void settle() {
+        while (work->hasPendingWork() || background->hasPendingWork()) {
+            work->start();
+            background->start();
+        }
+    }
+
+    std::shared_ptr<rx::VirtualTimeScheduler> work = std::make_shared<rx::VirtualTimeScheduler>();
+    std::shared_ptr<rx::VirtualTimeScheduler> background =
+        std::make_shared<rx::VirtualTimeScheduler>();
+    fs::path images;
+    std::shared_ptr<kit::photos::PhotoLibrary> library;
+    std::shared_ptr<kit::photos::ImageManager> manager;
+    std::shared_ptr<PhotoLibraryRepository> repository;
+};
+
+// Aspect fill gives exactly the size asked for, whatever the photo's shape; a file that holds no
+// picture fails with cannotGetImageData.
+TEST_F(LibraryImageTest, ImagesAreDecodedByTheImageManagerAtTheTargetSize) {
+    struct Case {
+        const char* file;
+        kit::photos::PixelSize target;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"wide.jpg", {100, 100}, true},
+        {"wide.jpg", {60, 90}, true},
+        {"wide.jpg", {800, 600}, true},
+        {"broken.jpg", {100, 100}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.target.width));
+        Recorder<AssetImagePtr> recorder;
+        auto subscription = repository->image(named(c.file), c.target)
+                                .asObservable()
+                                .subscribe(recorder.observer());
+        work->start();
+        EXPECT_TRUE(recorder.values().empty() && !recorder.error()) << "before the background";
+        background->start();
+        if (c.decodes) {
+            ASSERT_EQ(recorder.values().size(), 1u);
+            EXPECT_EQ(recorder.values()[0]->width, c.target.width);
+            EXPECT_EQ(recorder.values()[0]->height, c.target.height);
+        } else {
+            EXPECT_TRUE(failedWithNoImage(recorder.error()));
+        }
+    }
+    // Every request went to the file; none was answered from elsewhere.
+    EXPECT_EQ(manager->stats().sourceDecodes, 4u);
+}
+
+// The platform's "no image on the first try" is a file that cannot be read yet: the use case asks
+// the manager again and gets the picture that is there by then.
+TEST_F(LibraryImageTest, TheUseCaseAsksTheManagerASecondTime) {
+    Context context(repository);
+    const Asset broken = named("broken.jpg");
+    Recorder<AssetImagePtr> recorder;
+    auto subscription =
+        context.image(broken, {40, 30}).asObservable().subscribe(recorder.observer());
+    work->start();
+    writeJpeg(images / "broken.jpg", localTime(2023, 2, 2), 80, 60);
+    settle();
+
+    ASSERT_EQ(recorder.values().size(), 1u);
+    EXPECT_EQ(recorder.values()[0]->width, 40);
+    EXPECT_EQ(manager->stats().sourceDecodes, 2u);
+}
+
+TEST_F(LibraryImageTest, DisposingBeforeTheManagerRunsCancelsTheDecode) {
+    Recorder<AssetImagePtr> recorder;
+    auto subscription = repository->image(named("wide.jpg"), {50, 50})
+                            .asObservable()
+                            .subscribe(recorder.observer());
+    subscription.dispose();
+    settle();
+
+    EXPECT_TRUE(recorder.values().empty());
+    EXPECT_FALSE(recorder.error());
+    EXPECT_EQ(manager->stats().sourceDecodes, 0u);
 }
 
 }  // namespace

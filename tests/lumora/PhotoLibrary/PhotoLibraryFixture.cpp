@@ -1,9 +1,5 @@
 #include "PhotoLibrary/PhotoLibraryFixture.h"
 
-#include <QColor>
-#include <QImage>
-#include <QString>
-#include <ctime>
 #include <future>
 #include <random>
 
@@ -13,25 +9,7 @@ using namespace kit::photos;
 
 void writeJpeg(const fs::path& file, std::chrono::system_clock::time_point date, int width,
                int height) {
-    fs::create_directories(file.parent_path());
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(200, 120, 40));
-    ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "JPEG"));
-    auto fileTime = std::chrono::file_clock::from_sys(date);
-    fs::last_write_time(file, fileTime);
-}
-
-std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour, int minute,
-                                                int second) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&local));
+    ASSERT_TRUE(photo_files::writePhoto(file, "JPEG", width, height, date)) << file;
 }
 
 PhotoLibraryTest::PhotoLibraryTest() {

@@ -16,6 +16,7 @@
 #include "kit/photos/PhotoLibrary.h"
 #include "rx/Observable.h"
 #include "rx/Single.h"
+#include "support/PhotoFiles.h"
 
 namespace photo_library_test {
 
@@ -26,8 +27,7 @@ void writeJpeg(const fs::path& file, std::chrono::system_clock::time_point date,
                int height = 6);
 
 // A local wall time, as the library reads file times.
-std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour = 12,
-                                                int minute = 0, int second = 0);
+using photo_files::localTime;
 
 // Collects what a stream delivers, from any thread.
 template <class T>

@@ -5,24 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "kit/photos/Asset.h"
+#include "kit/photos/ImageManager.h"
 
-// Decoded pixels of an asset at a requested size, 32-bit ARGB rows without padding.
-struct AssetImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> argb;
-};
-
-using AssetImagePtr = std::shared_ptr<const AssetImage>;
-
-struct PixelSize {
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const PixelSize&, const PixelSize&) = default;
-};
+// Decoded pixels of an asset at a requested size; shared because screens keep them in caches.
+using AssetImagePtr = std::shared_ptr<const kit::photos::Image>;
 
 class AssetImageSource {
 public:
@@ -34,7 +22,7 @@ public:
 
     // Aspect-fill at `targetSize`, high quality, network allowed; the handler runs once unless
     // the request is cancelled first.
-    virtual RequestId requestImage(const kit::photos::Asset& asset, PixelSize targetSize,
-                                   Handler handler) = 0;
+    virtual RequestId requestImage(const kit::photos::Asset& asset,
+                                   kit::photos::PixelSize targetSize, Handler handler) = 0;
     virtual void cancelImageRequest(RequestId id) = 0;
 };

@@ -1,9 +1,10 @@
 #include "lumora/Platform/PhotoLibrary/PhotoLibraryRegistration.h"
 
 #include "di/Container.h"
+#include "kit/photos/ImageManager.h"
 #include "kit/photos/PhotoLibrary.h"
 #include "lumora/Platform/PhotoLibrary/FetchedCollectionRepository.h"
-#include "lumora/Platform/PhotoLibrary/FileImageSource.h"
+#include "lumora/Platform/PhotoLibrary/ImageManagerSource.h"
 #include "lumora/Platform/PhotoLibrary/PhotoLibraryRepository.h"
 
 void registerPhotoLibraryRepositories(di::Container& container) {
@@ -13,10 +14,15 @@ void registerPhotoLibraryRepositories(di::Container& container) {
             return std::make_shared<kit::photos::PhotoLibrary>();
         });
     }
+    if (!container.isRegistered<kit::photos::ImageManager>()) {
+        container.registerFactory<kit::photos::ImageManager>(Scope::container, [](di::Resolver&) {
+            return std::make_shared<kit::photos::ImageManager>();
+        });
+    }
     if (!container.isRegistered<AssetImageSource>()) {
-        container.registerFactory<AssetImageSource>(Scope::container, [](di::Resolver&) {
-            return std::make_shared<FileImageSource>(
-                PhotoLibraryRepository::defaultBackgroundScheduler());
+        container.registerFactory<AssetImageSource>(Scope::container, [](di::Resolver& resolver) {
+            return std::make_shared<ImageManagerSource>(
+                resolver.require<kit::photos::ImageManager>());
         });
     }
     container

@@ -6,7 +6,8 @@ namespace di {
 class Container;
 }
 
-// Keeps a kit::photos::PhotoLibrary or AssetImageSource that is already registered; otherwise
-// registers the default ones. Then PhotoLibraryRepository (as PhotoLibraryRepositoryType) and
-// FetchedCollectionRepository (as FetchedCollectionRepositoryType), in that order.
+// Keeps a kit::photos::PhotoLibrary, kit::photos::ImageManager or AssetImageSource that is
+// already registered; otherwise registers the default ones (images through the image manager).
+// Then PhotoLibraryRepository (as PhotoLibraryRepositoryType) and FetchedCollectionRepository
+// (as FetchedCollectionRepositoryType), in that order.
 void registerPhotoLibraryRepositories(di::Container& container);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <ctime>
 #include <mutex>
 #include <set>
 #include <string>
 
 #include "lumora/Models/LumoraError.h"
+#include "lumora/Platform/AssetsProcessor/SharedImageLookup.h"
 #include "lumora/Platform/PhotoLibrary/detail/WhenAll.h"
 #include "rx/PublishSubject.h"
 #include "rx/ThreadPoolScheduler.h"
@@ -72,23 +72,6 @@ private:
     std::optional<AssetFetchResult> fetchAssets_;
 };
 
-// Start of the local calendar day of `time`, moved by `days`; none when the calendar cannot
-// represent it.
-std::optional<std::chrono::system_clock::time_point> startOfLocalDay(
-    std::chrono::system_clock::time_point time, int days) {
-    std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm local{};
-    if (!localtime_r(&seconds, &local)) return std::nullopt;
-    local.tm_hour = 0;
-    local.tm_min = 0;
-    local.tm_sec = 0;
-    local.tm_mday += days;
-    local.tm_isdst = -1;
-    std::time_t start = std::mktime(&local);
-    if (start == static_cast<std::time_t>(-1)) return std::nullopt;
-    return std::chrono::system_clock::from_time_t(start);
-}
-
 std::string lowercase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -142,7 +125,7 @@ rx::Observable<PhotoLibraryPermission> PhotoLibraryRepository::authorization() c
 }
 
 rx::Single<AssetImagePtr> PhotoLibraryRepository::image(const Asset& asset,
-                                                        PixelSize targetSize) const {
+                                                        kit::photos::PixelSize targetSize) const {
     return rx::Single<AssetImagePtr>::create(
                [images = images_, asset, targetSize](std::function<void(AssetImagePtr)> onSuccess,
                                                      std::function<void(rx::Error)> onError) {
@@ -202,19 +185,14 @@ rx::Single<std::vector<Asset>> PhotoLibraryRepository::assets(
     using Assets = std::vector<Asset>;
     if (infos.empty()) return rx::Single<Assets>::just({}).observeOn(background_);
 
-    auto [earliest, latest] = std::minmax_element(
-        infos.begin(), infos.end(),
-        [](const SharedImageInfo& a, const SharedImageInfo& b) { return a.date < b.date; });
-    auto start = startOfLocalDay(earliest->date, 0);
-    // The whole of the latest day, up to its last instant.
-    auto end = startOfLocalDay(latest->date, 1);
-    if (!start || !end) return rx::Single<Assets>::just({}).observeOn(background_);
+    const auto window = sharedImageDayWindow(infos);
+    if (!window) return rx::Single<Assets>::just({}).observeOn(background_);
 
     std::set<std::string> names;
     for (const auto& info : infos) names.insert(lowercase(info.filename));
 
     auto library = library_;
-    kit::photos::CreationDateRange range{*start, *end};
+    const kit::photos::CreationDateRange range = *window;
     return rx::Single<FetchResultCollection>::deferred([library, range] {
                return rx::Single<FetchResultCollection>::just(
                    FetchResultCollection(library->fetchAssets(range)));

@@ -24,7 +24,7 @@ public:
     virtual rx::Observable<PhotoLibraryPermission> authorization() const = 0;
     // Fails with LumoraError::cannotGetImageData when no image comes back.
     virtual rx::Single<AssetImagePtr> image(const kit::photos::Asset& asset,
-                                            PixelSize targetSize) const = 0;
+                                            kit::photos::PixelSize targetSize) const = 0;
     // The newest asset of the album, none when it is empty.
     virtual rx::Single<std::optional<kit::photos::Asset>> lastAsset(
         const kit::photos::AssetCollection& collection) const = 0;
@@ -57,7 +57,7 @@ public:
 
     rx::Observable<PhotoLibraryPermission> authorization() const override;
     rx::Single<AssetImagePtr> image(const kit::photos::Asset& asset,
-                                    PixelSize targetSize) const override;
+                                    kit::photos::PixelSize targetSize) const override;
     rx::Single<std::optional<kit::photos::Asset>> lastAsset(
         const kit::photos::AssetCollection& collection) const override;
     rx::Observable<FetchResultCollection> assets(

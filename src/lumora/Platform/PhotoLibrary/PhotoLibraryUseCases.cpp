@@ -10,13 +10,13 @@ ObservePhotoLibraryAuthorizationFromHolder::photoLibraryAuthorization() const {
     return photoLibraryRepository()->authorization().distinctUntilChanged().shareReplay(1);
 }
 
-rx::Single<AssetImagePtr> GetImageForAssetFromHolder::image(const Asset& asset,
-                                                            PixelSize targetSize) const {
+rx::Single<AssetImagePtr> GetImageForAssetFromHolder::image(
+    const Asset& asset, kit::photos::PixelSize targetSize) const {
     return photoLibraryRepository()->image(asset, targetSize).retry(2);
 }
 
 rx::Single<std::vector<AssetImagePtr>> GetImageForAssetFromHolder::images(
-    const std::vector<Asset>& assets, PixelSize targetSize) const {
+    const std::vector<Asset>& assets, kit::photos::PixelSize targetSize) const {
     std::vector<rx::Single<AssetImagePtr>> requests;
     requests.reserve(assets.size());
     for (const auto& asset : assets) requests.push_back(image(asset, targetSize));

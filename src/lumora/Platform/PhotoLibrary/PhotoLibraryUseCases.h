@@ -20,10 +20,10 @@ class GetImageForAssetUseCase {
 public:
     virtual ~GetImageForAssetUseCase() = default;
     virtual rx::Single<AssetImagePtr> image(const kit::photos::Asset& asset,
-                                            PixelSize targetSize) const = 0;
+                                            kit::photos::PixelSize targetSize) const = 0;
     // In the order of `assets`; fails on the first image that fails.
     virtual rx::Single<std::vector<AssetImagePtr>> images(
-        const std::vector<kit::photos::Asset>& assets, PixelSize targetSize) const = 0;
+        const std::vector<kit::photos::Asset>& assets, kit::photos::PixelSize targetSize) const = 0;
 };
 
 class ObserveCollectionAssetsUseCase {
@@ -75,9 +75,9 @@ class GetImageForAssetFromHolder : public virtual PhotoLibraryRepositoryHolderTy
 public:
     // One retry: the platform sometimes answers a first request without an image.
     rx::Single<AssetImagePtr> image(const kit::photos::Asset& asset,
-                                    PixelSize targetSize) const override;
+                                    kit::photos::PixelSize targetSize) const override;
     rx::Single<std::vector<AssetImagePtr>> images(const std::vector<kit::photos::Asset>& assets,
-                                                  PixelSize targetSize) const override;
+                                                  kit::photos::PixelSize targetSize) const override;
 };
 
 class ObserveCollectionAssetsFromHolder : public virtual PhotoLibraryRepositoryHolderType,
