@@ -245,10 +245,13 @@ TEST_F(PhotoCommandsTest, SetLocationWritesEveryGoodFileAndReportsEachFailure) {
     const fs::path png = photos / "third.png";
     writeImage(png, "PNG");
     writeText(photos / "notes.txt", "not a photo\n");
+    ASSERT_TRUE(haveTool(q("ffmpeg")));
+    const fs::path clip = photos / "clip.mp4";
+    writeVideo(clip, "2020-07-06T07:08:09Z", "+35.6895+139.6917/");
 
     const ProcessResult result =
         lumora({q("set-location"), q("--lat"), q("-33.8568"), q("--lon"), q("151.2153"), q(first),
-                q(photos / "notes.txt"), q(second), q(photos / "missing.jpg"), q(png)});
+                q(photos / "notes.txt"), q(second), q(photos / "missing.jpg"), q(png), q(clip)});
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
@@ -259,24 +262,26 @@ TEST_F(PhotoCommandsTest, SetLocationWritesEveryGoodFileAndReportsEachFailure) {
     EXPECT_TRUE(failures.at(1).startsWith(q("lumora set-location: ") + q(photos / "missing.jpg")))
         << failures.at(1).toStdString();
 
-    for (const fs::path& file : {first, second, png}) {
+    for (const fs::path& file : {first, second, png, clip}) {
         SCOPED_TRACE(file.filename().string());
         const QJsonObject tags = readTags(file, {q("-a"), q("-G1")});
+        // QuickTime keeps coordinates in 16.16 fixed point, about 1e-5 degrees.
+        const double tolerance = file == clip ? 2e-5 : 1e-6;
         // Every coordinate the file holds now says the new place: the old XMP one is gone too.
         int coordinates = 0;
         for (auto it = tags.begin(); it != tags.end(); ++it) {
             if (it.key().endsWith(q(":GPSLatitude"))) {
-                EXPECT_NEAR(std::abs(it.value().toDouble()), 33.8568, 1e-6)
+                EXPECT_NEAR(std::abs(it.value().toDouble()), 33.8568, tolerance)
                     << it.key().toStdString();
                 ++coordinates;
             }
             if (it.key().endsWith(q(":GPSLongitude"))) {
-                EXPECT_NEAR(it.value().toDouble(), 151.2153, 1e-6) << it.key().toStdString();
+                EXPECT_NEAR(it.value().toDouble(), 151.2153, tolerance) << it.key().toStdString();
             }
         }
         EXPECT_GE(coordinates, 1);
         const QJsonObject composite = readTags(file, {q("-Composite:GPSLatitude")});
-        EXPECT_NEAR(composite.value(q("GPSLatitude")).toDouble(), -33.8568, 1e-6);
+        EXPECT_NEAR(composite.value(q("GPSLatitude")).toDouble(), -33.8568, tolerance);
     }
 }
 
@@ -320,33 +325,48 @@ TEST_F(PhotoCommandsTest, SetDateTakesTheOffsetOrTheLocalZoneAtThatDate) {
     }
     EXPECT_NEAR(readTags(file).value(q("GPSLatitude")).toDouble(), 48.8584, 1e-6)
         << "a new date leaves the location alone";
+
+    // A video keeps its creation time in UTC.
+    ASSERT_TRUE(haveTool(q("ffmpeg")));
+    const fs::path clip = photos / "clip.mp4";
+    writeVideo(clip, "2020-07-06T07:08:09Z", "+35.6895+139.6917/");
+    const ProcessResult video = lumora({q("set-date"), q("2024-05-01T12:00:00+09:00"), q(clip)});
+    ASSERT_EQ(video.exitCode, 0) << video.err.toStdString();
+    EXPECT_EQ(readTags(clip, {q("-QuickTime:CreateDate")}).value(q("CreateDate")).toString(),
+              q("2024:05:01 03:00:00"));
 }
 
 TEST_F(PhotoCommandsTest, CopyWithoutLocationPrintsEachCopyAndKeepsTheOriginals) {
     const fs::path first = locatedJpeg("first.jpg");
     const fs::path second = locatedJpeg("second.jpg");
     writeText(photos / "notes.txt", "not a photo\n");
+    ASSERT_TRUE(haveTool(q("ffmpeg")));
+    const fs::path clip = photos / "clip.mp4";
+    writeVideo(clip, "2020-07-06T07:08:09Z", "+35.6895+139.6917/");
     const std::string firstBytes = bytesOf(first);
+    const std::string clipBytes = bytesOf(clip);
 
     const ProcessResult result =
-        lumora({q("copy-without-location"), q(first), q(photos / "notes.txt"), q(second)});
+        lumora({q("copy-without-location"), q(first), q(photos / "notes.txt"), q(second), q(clip)});
 
     EXPECT_EQ(result.exitCode, 1);
     ASSERT_EQ(result.errLines().size(), 1) << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(q(photos / "notes.txt")));
     const QStringList copies = result.outLines();
     ASSERT_EQ(copies, (QStringList{q(photos / "first (no location).jpg"),
-                                   q(photos / "second (no location).jpg")}))
+                                   q(photos / "second (no location).jpg"),
+                                   q(photos / "clip (no location).mp4")}))
         << result.out.toStdString();
     for (const QString& copy : copies) {
         SCOPED_TRACE(copy.toStdString());
         ASSERT_TRUE(fs::exists(copy.toStdString()));
         EXPECT_EQ(gpsTagsIn(copy.toStdString()), QStringList());
-        EXPECT_EQ(readTags(copy.toStdString()).value(q("DateTimeOriginal")).toString(),
-                  q("2021:03:04 05:06:07"))
-            << "only the location goes";
     }
+    EXPECT_EQ(readTags(copies.front().toStdString()).value(q("DateTimeOriginal")).toString(),
+              q("2021:03:04 05:06:07"))
+        << "only the location goes";
     EXPECT_EQ(bytesOf(first), firstBytes);
+    EXPECT_EQ(bytesOf(clip), clipBytes);
     EXPECT_NEAR(readTags(second).value(q("GPSLatitude")).toDouble(), 48.8584, 1e-6);
     EXPECT_NEAR(readTags(second, {q("-XMP:GPSLatitude")}).value(q("GPSLatitude")).toDouble(),
                 48.8584, 1e-6);
