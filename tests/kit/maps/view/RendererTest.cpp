@@ -9,6 +9,7 @@
 #include "kit/maps/MapData.h"
 #include "kit/maps/view/OfflineSnapshotter.h"
 #include "kit/maps/view/detail/Basemap.h"
+#include "kit/maps/view/detail/PlaceIndex.h"
 #include "kit/maps/view/detail/SatelliteImage.h"
 #include "rx/VirtualTimeScheduler.h"
 
@@ -227,6 +228,51 @@ TEST(BasemapTest, NamesCountriesLargestFirst) {
     const Coordinate at = coordinateForMapPoint(france->point);
     EXPECT_NEAR(at.latitude, 46.5, 2.5);
     EXPECT_NEAR(at.longitude, 2.5, 3);
+}
+
+}  // namespace
+}  // namespace kit::maps
+
+namespace kit::maps {
+namespace {
+
+TEST(PlaceLabelsTest, TownsAreNamedOnlyFromTheZoomThatSuitsTheirSize) {
+    // The small town lies up and left, clear of the big one's name.
+    const Coordinate big{45.0, 5.0}, small{45.05, 4.9};
+    const auto index = detail::PlaceIndex::fromPlaces(
+        {{QStringLiteral("Smallville"), mapPointForCoordinate(small), 5000},
+         {QStringLiteral("Bigtown"), mapPointForCoordinate(big), 2e6}});
+    EXPECT_EQ(index->places().front().name, QStringLiteral("Bigtown"));
+    const MapRenderer renderer({detail::Basemap::shared(), nullptr, index});
+    const auto dotDrawn = [&](Coordinate place, double span) {
+        SnapshotOptions options = optionsAt({45.025, 4.95}, span, MapType::standard, 300);
+        const QImage image = OfflineSnapshotter::render(renderer, options, std::nullopt);
+        const MapCamera camera = MapCamera::fitting(
+            {options.center, options.latitudeDelta, options.longitudeDelta}, QSizeF(300, 300));
+        return near(image.pixelColor(camera.viewPointFor(place).toPoint()), QColor(70, 70, 80), 20);
+    };
+    EXPECT_TRUE(dotDrawn(big, 0.25));
+    EXPECT_TRUE(dotDrawn(small, 0.25));
+    EXPECT_TRUE(dotDrawn(big, 4));
+    EXPECT_FALSE(dotDrawn(small, 4));
+}
+
+TEST(PlaceLabelsTest, PlacesInARectComeMostPopulousFirstAcrossTheDateLine) {
+    const auto index = detail::PlaceIndex::fromPlaces({
+        {QStringLiteral("West"), mapPointForCoordinate({0, 179.9}), 10},
+        {QStringLiteral("East"), mapPointForCoordinate({0, -179.9}), 30},
+        {QStringLiteral("Far"), mapPointForCoordinate({0, 90}), 50},
+        {QStringLiteral("Middle"), mapPointForCoordinate({0.05, 179.95}), 20},
+    });
+    const MapPoint edge = mapPointForCoordinate({0, 180});
+    const auto found = index->placesIn({edge.x - 0.002, edge.y - 0.002, 0.004, 0.004});
+    ASSERT_TRUE(found);
+    std::vector<QString> names;
+    for (const auto i : *found) names.push_back(index->places()[i].name);
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("East"), QStringLiteral("Middle"),
+                                           QStringLiteral("West")}));
+    // A world view scans everything instead.
+    EXPECT_FALSE(index->placesIn({0, 0, 1, 1}));
 }
 
 }  // namespace

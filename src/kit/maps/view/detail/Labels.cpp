@@ -64,10 +64,12 @@ void drawLabels(QPainter& painter, const MapCamera& camera, const Basemap* basem
     const auto namePlaces = [&] {
         if (!places) return;
         const double minimum = minimumPopulation(zoom);
-        for (const auto& place : places->places()) {
-            if (place.population < minimum || placer.count() >= capacity) break;
+        const MapRect visible = camera.visibleRect();
+        // Returns false once no further place can be named.
+        const auto consider = [&](const PlaceIndex::Place& place) {
+            if (place.population < minimum || placer.count() >= capacity) return false;
             const QPointF at = nearestViewPoint(camera, place.point);
-            if (!view.contains(at)) continue;
+            if (!view.contains(at)) return true;
             const bool major = place.population >= 1e6;
             QFont font;
             font.setPixelSize(major ? 13 : zoom >= 9 ? 12 : 11);
@@ -76,12 +78,23 @@ void drawLabels(QPainter& painter, const MapCamera& camera, const Basemap* basem
             const double width = metrics.horizontalAdvance(place.name);
             const QRectF rect(at.x() + 5, at.y() - metrics.ascent() / 2 - 1, width + 2,
                               metrics.height() + 2);
-            if (!placer.take(rect.united(QRectF(at.x() - 4, at.y() - 4, 8, 8)))) continue;
+            if (!placer.take(rect.united(QRectF(at.x() - 4, at.y() - 4, 8, 8)))) return true;
             painter.setPen(QPen(style.halo, 1.2));
             painter.setBrush(style.dot);
             painter.drawEllipse(at, 3, 3);
             drawText(painter, QPointF(rect.left() + 1, rect.top() + metrics.ascent() + 1), font,
                      place.name, style);
+            return true;
+        };
+        const auto& all = places->places();
+        if (const auto inView = places->placesIn(visible)) {
+            for (const std::uint32_t index : *inView) {
+                if (!consider(all[index])) break;
+            }
+            return;
+        }
+        for (const auto& place : all) {
+            if (!consider(place)) break;
         }
     };
 

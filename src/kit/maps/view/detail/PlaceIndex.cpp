@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <string>
 
@@ -79,7 +80,40 @@ std::shared_ptr<const PlaceIndex> PlaceIndex::fromPlaces(std::vector<Place> plac
                      [](const Place& a, const Place& b) { return a.population > b.population; });
     auto index = std::make_shared<PlaceIndex>();
     index->places_ = std::move(places);
+    // Places bucketed by grid cell; within a cell they keep their population order.
+    const auto cellOf = [](const MapPoint& p) {
+        const int x = std::clamp(static_cast<int>(p.x * kGrid), 0, kGrid - 1);
+        const int y = std::clamp(static_cast<int>(p.y * kGrid), 0, kGrid - 1);
+        return static_cast<std::size_t>(y) * kGrid + x;
+    };
+    index->cellStart_.assign(std::size_t(kGrid) * kGrid + 1, 0);
+    for (const Place& place : index->places_) ++index->cellStart_[cellOf(place.point) + 1];
+    for (std::size_t i = 1; i < index->cellStart_.size(); ++i)
+        index->cellStart_[i] += index->cellStart_[i - 1];
+    index->cellPlaces_.resize(index->places_.size());
+    std::vector<std::uint32_t> next(index->cellStart_.begin(), index->cellStart_.end() - 1);
+    for (std::uint32_t i = 0; i < index->places_.size(); ++i)
+        index->cellPlaces_[next[cellOf(index->places_[i].point)]++] = i;
     return index;
+}
+
+std::optional<std::vector<std::uint32_t>> PlaceIndex::placesIn(const MapRect& rect) const {
+    const int x0 = static_cast<int>(std::floor(rect.x * kGrid));
+    const int x1 = static_cast<int>(std::floor((rect.x + rect.width) * kGrid));
+    const int y0 = std::clamp(static_cast<int>(std::floor(rect.y * kGrid)), 0, kGrid - 1);
+    const int y1 =
+        std::clamp(static_cast<int>(std::floor((rect.y + rect.height) * kGrid)), 0, kGrid - 1);
+    if (x1 - x0 + 1 > kGrid / 4 || (x1 - x0 + 1) * (y1 - y0 + 1) > 1024) return std::nullopt;
+    std::vector<std::uint32_t> found;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const std::size_t cell = std::size_t(y) * kGrid + ((x % kGrid) + kGrid) % kGrid;
+            found.insert(found.end(), cellPlaces_.begin() + cellStart_[cell],
+                         cellPlaces_.begin() + cellStart_[cell + 1]);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 }  // namespace kit::maps::detail

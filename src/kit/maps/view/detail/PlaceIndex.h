@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kit/maps/view/MapProjection.h"
@@ -28,8 +30,15 @@ public:
     // Most populous first.
     const std::vector<Place>& places() const { return places_; }
 
+    // Indexes into places() of those inside the rectangle (x may leave [0, 1]), most populous
+    // first; nothing when the rectangle is so large that scanning every place is as quick.
+    std::optional<std::vector<std::uint32_t>> placesIn(const MapRect& rect) const;
+
 private:
+    static constexpr int kGrid = 256;  // cells per side over the unit square
     std::vector<Place> places_;
+    std::vector<std::uint32_t> cellStart_;  // kGrid² + 1 offsets into cellPlaces_
+    std::vector<std::uint32_t> cellPlaces_;
 };
 
 }  // namespace kit::maps::detail
