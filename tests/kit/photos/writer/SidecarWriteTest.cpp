@@ -85,6 +85,11 @@ TEST_F(SidecarWriteTest, CopyCarriesNoLocationInTheFileOrItsSidecar) {
         writer_test::mentionsLocation(writer_test::everyTagOf(kit::photos::sidecarPathFor(copy))));
     EXPECT_EQ(copySidecar.at("XMP:DateTimeOriginal"), "2022:01:02 00:00:00+00:00");
     EXPECT_EQ(writer_test::pixelsOf(copy), writer_test::pixelsOf(raw_));
+    // Only the coordinate left the copy; where the rewritten blocks sit, and the XMP toolkit that
+    // wrote them, are not compared.
+    const std::vector<std::string> changed = {"GPS", "Offset", "ByteCount", "XMPToolkit"};
+    EXPECT_EQ(writer_test::without(writer_test::withoutFileTags(tagsOf(copy)), changed),
+              writer_test::without(writer_test::withoutFileTags(tagsOf(raw_)), changed));
 }
 
 TEST_F(SidecarWriteTest, FileWhoseLocationCannotBeCheckedIsNotCopied) {
