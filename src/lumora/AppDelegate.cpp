@@ -8,6 +8,7 @@
 #include "kit/services/AnalyticsClient.h"
 #include "kit/services/Keychain.h"
 #include "kit/services/RemoteConfigClient.h"
+#include "kit/services/StoreReview.h"
 #include "kit/services/UserDefaults.h"
 #include "kit/services/XdgDirs.h"
 #include "kit/ui/Storyboard.h"
@@ -18,6 +19,7 @@
 #include "lumora/Analytics/AnalyticsClientProvider.h"
 #include "lumora/Analytics/ApplicationEvent.h"
 #include "lumora/Analytics/DeviceIdentifier.h"
+#include "lumora/Library/AppStoreReview.h"
 #include "lumora/Library/OpeningLinkHandler.h"
 #include "lumora/Logger/SLogger.h"
 #include "lumora/Platform/AssetsProcessor/AssetsProcessor.h"
@@ -26,6 +28,7 @@
 #include "lumora/Platform/PhotoLibrary/PhotoLibraryRegistration.h"
 #include "lumora/Platform/RemoteConfig/RemoteConfigService.h"
 #include "lumora/Routing/AppStoryboard.h"
+#include "lumora/Scenes/Finish/FinishScene.h"
 #include "rx/ThreadPoolScheduler.h"
 
 namespace {
@@ -65,6 +68,22 @@ void registerServices(di::Container& container) {
                 kit::services::appCacheDir() / "remote-config.json",
                 resolver.require<kit::network::HttpClient>());
         });
+    // The rating prompt counts requests; no prompt is drawn until the app has somewhere to send
+    // a rating.
+    container.registerFactory<kit::services::StoreReview>(
+        Scope::container, [](di::Resolver& resolver) {
+            return std::make_shared<kit::services::StoreReview>(
+                resolver.require<kit::services::UserDefaults>(), nullptr);
+        });
+    container.registerFactory<AppStoreReview>(Scope::container, [](di::Resolver& resolver) {
+        return std::make_shared<AppStoreReview>(resolver.require<kit::services::UserDefaults>(),
+                                                resolver.require<kit::services::StoreReview>());
+    });
+}
+
+// Scenes, each with its view model and storyboard screen; later parts of the app add theirs here.
+void registerScenes(di::Container& container) {
+    registerFinishScene(container);
 }
 
 // Repositories, in the order the app relies on; later parts of the app add theirs here.
@@ -102,6 +121,7 @@ std::string printed(const std::vector<SharedImageInfo>& list) {
 AppDelegate::AppDelegate() : dependencyContainer_(std::make_shared<di::Container>()) {
     registerServices(*dependencyContainer_);
     registerRepositories(*dependencyContainer_);
+    registerScenes(*dependencyContainer_);
     kit::ui::setWarningHandler([](const std::string& warning) { SLogger::warning(warning); });
     kit::ui::ViewController::setTopViewControllerHook([this] { return topViewController(); });
 }

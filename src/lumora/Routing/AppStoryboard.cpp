@@ -5,6 +5,7 @@
 #include "lumora/Routing/PlaceholderController.h"
 #include "lumora/Routing/PopFromEdgeSegue.h"
 #include "lumora/Routing/SwapSegue.h"
+#include "lumora/Scenes/Finish/FinishController.h"
 
 // The resource lives in a static library: nothing else would pull its registration in. Outside
 // any namespace, as the registration function it names is.
@@ -41,6 +42,8 @@ std::shared_ptr<kit::ui::Storyboard> loadAppStoryboard(di::Container* container,
     registerNavigationClasses(*storyboard);
     storyboard->registerControllerClass(QStringLiteral("PlaceholderController"),
                                         [] { return std::make_shared<PlaceholderController>(); });
+    storyboard->registerControllerClass(QStringLiteral("FinishController"),
+                                        [] { return std::make_shared<FinishController>(); });
     storyboard->setContainer(container);
     return storyboard;
 }

@@ -1,0 +1,7 @@
+#include "lumora/Scenes/Finish/FinishViewModel.h"
+
+#include "kit/ui/Strings.h"
+
+FinishViewModel::FinishViewModel(const Configuration& configuration)
+    : infoText(kit::ui::localized(configuration.edit.finishTextKey())),
+      doOnFinish(configuration.doOnFinish) {}

@@ -1,0 +1,6 @@
+# The finish screen.
+list(APPEND LUMORA_SOURCES
+    Scenes/Finish/FinishController.cpp
+    Scenes/Finish/FinishScene.cpp
+    Scenes/Finish/FinishViewModel.cpp
+)
