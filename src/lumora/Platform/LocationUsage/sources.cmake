@@ -1,0 +1,4 @@
+list(APPEND LUMORA_SOURCES
+    Platform/LocationUsage/LocationUsage.cpp
+    Platform/LocationUsage/LocationUsageRepository.cpp
+    Platform/LocationUsage/LocationUsageUseCases.cpp)

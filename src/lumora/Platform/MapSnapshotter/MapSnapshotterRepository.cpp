@@ -1,0 +1,66 @@
+#include "lumora/Platform/MapSnapshotter/MapSnapshotterRepository.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <cmath>
+
+#include "di/Container.h"
+#include "lumora/Logger/SLogger.h"
+#include "lumora/Models/PlatformError.h"
+
+namespace {
+
+double screenScale() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            return screen->devicePixelRatio();
+        }
+    }
+    return 1.0;
+}
+
+}  // namespace
+
+MapSnapshotterRepository::MapSnapshotterRepository(
+    std::shared_ptr<kit::maps::Snapshotter> snapshotter, double scale)
+    : snapshotter_(std::move(snapshotter)), scale_(scale > 0 ? scale : screenScale()) {}
+
+rx::Single<QImage> MapSnapshotterRepository::snapshot(MapCenter center, MapSpan span,
+                                                      MapSize size) const {
+    kit::maps::SnapshotOptions options;
+    options.center = {center.latitude, center.longitude};
+    options.latitudeDelta = span.latitudeDelta;
+    options.longitudeDelta = span.longitudeDelta;
+    options.width = static_cast<int>(std::lround(size.width));
+    options.height = static_cast<int>(std::lround(size.height));
+    options.scale = scale_;
+    options.showsBuildings = false;
+    return rx::Single<QImage>::create([snapshotter = snapshotter_, options](
+                                          std::function<void(QImage)> onSuccess,
+                                          std::function<void(rx::Error)> onError) {
+        snapshotter->start(options, [onSuccess, onError](std::optional<QImage> image,
+                                                         std::optional<kit::maps::MapError> error) {
+            if (error) {
+                SLogger::error([&] {
+                    return "MapSnapshotter failed with error: " + error->localizedDescription;
+                });
+                onError(std::make_exception_ptr(
+                    PlatformError(error->domain, error->code, error->localizedDescription)));
+            } else if (image) {
+                onSuccess(std::move(*image));
+            }
+            // Neither: the request never finishes, as the platform's snapshotter behaves.
+        });
+        return rx::Disposable();
+    });
+}
+
+void registerMapSnapshotterRepository(di::Container& container) {
+    container
+        .autoRegister<MapSnapshotterRepository, kit::maps::Snapshotter>(
+            di::Scope::container,
+            [](std::shared_ptr<kit::maps::Snapshotter> snapshotter) {
+                return std::make_shared<MapSnapshotterRepository>(std::move(snapshotter));
+            })
+        .implements<MapSnapshotterRepositoryType>();
+}
