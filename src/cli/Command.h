@@ -32,4 +32,5 @@ void reportFailure(const Command& command, std::string_view subject, std::string
 
 // Diagnostics leave standard output to the command's results: the logger writes to standard
 // error instead, and LUMORA_LOG_LEVEL (debug, info, warning, error, fatal, off) sets how much.
+// main calls it before running any command; the window keeps the logger on standard output.
 void sendLogToStandardError();

@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
             return kExitOk;
         }
         if (const Command* command = findCommand(kCommands, argument)) {
+            // A command's standard output carries only its results.
+            sendLogToStandardError();
             return command->run(argc - 1, argv + 1);
         }
         return handOver(argc, argv, argument);

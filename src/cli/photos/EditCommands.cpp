@@ -45,7 +45,6 @@ int editEach(const Command& command, Selection& selection,
 
 int runSetLocation(int argc, char** argv) {
     const Command& command = kSetLocationCommand;
-    sendLogToStandardError();
     constexpr OptionSpec kOptions[] = {{"--lat", true}, {"--lon", true}};
     const Arguments arguments = parseArguments({argv + 1, argv + argc}, kOptions);
     if (arguments.help) {
@@ -83,7 +82,6 @@ int runSetLocation(int argc, char** argv) {
 
 int runSetDate(int argc, char** argv) {
     const Command& command = kSetDateCommand;
-    sendLogToStandardError();
     const Arguments arguments = parseArguments({argv + 1, argv + argc}, {});
     if (arguments.help) {
         return printHelp(
@@ -129,7 +127,6 @@ private:
 
 int runCopyWithoutLocation(int argc, char** argv) {
     const Command& command = kCopyWithoutLocationCommand;
-    sendLogToStandardError();
     const Arguments arguments = parseArguments({argv + 1, argv + argc}, {});
     if (arguments.help) {
         return printHelp(

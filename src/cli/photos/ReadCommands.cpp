@@ -34,7 +34,6 @@ void printJson(const QJsonDocument& document) {
 
 int runInfo(int argc, char** argv) {
     const Command& command = kInfoCommand;
-    sendLogToStandardError();
     const Arguments arguments = parseArguments({argv + 1, argv + argc}, kJsonOption);
     if (arguments.help) {
         return printHelp(command,
@@ -96,7 +95,6 @@ struct AlbumCount {
 
 int runIndex(int argc, char** argv) {
     const Command& command = kIndexCommand;
-    sendLogToStandardError();
     const Arguments arguments = parseArguments({argv + 1, argv + argc}, kJsonOption);
     if (arguments.help) {
         return printHelp(command,
