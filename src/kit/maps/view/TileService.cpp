@@ -15,6 +15,7 @@
 #include "kit/network/HttpClient.h"
 #include "kit/services/UserDefaults.h"
 #include "kit/services/XdgDirs.h"
+#include "rx/ThreadPoolScheduler.h"
 
 namespace kit::maps {
 
@@ -231,8 +232,17 @@ struct TileService::Impl : std::enable_shared_from_this<Impl> {
             if (waiter->done) waiter->done();
             return;
         }
-        for (const auto& [id, key] : fresh) {
-            const std::filesystem::path file = fileFor(source->urlTemplate, key);
+        // Decoding cached files would stall a painting view, so it happens on the disk queue.
+        std::weak_ptr<Impl> weak = weak_from_this();
+        options.diskQueue->schedule([weak, fresh, source = *source] {
+            if (auto self = weak.lock()) self->readCache(source, fresh);
+        });
+    }
+
+    void readCache(const TileSource& source,
+                   const std::vector<std::pair<std::string, TileKey>>& tiles) {
+        for (const auto& [id, key] : tiles) {
+            const std::filesystem::path file = fileFor(source.urlTemplate, key);
             const QString path = QString::fromStdString(file.string());
             QImage cached(path);
             if (!cached.isNull()) {
@@ -247,7 +257,7 @@ struct TileService::Impl : std::enable_shared_from_this<Impl> {
                 store(id, std::move(cached));
             }
             std::lock_guard lock(mutex);
-            queue.push_back({id, tileUrl(*source, key), file});
+            queue.push_back({id, tileUrl(source, key), file});
         }
         pump();
     }
@@ -268,6 +278,7 @@ TileService::~TileService() {
 
 std::shared_ptr<TileService> TileService::create(Options options) {
     if (!options.http) options.http = network::HttpClient::create(kUserAgent);
+    if (!options.diskQueue) options.diskQueue = rx::ThreadPoolScheduler::shared();
     if (options.cacheDirectory.empty()) options.cacheDirectory = services::appCacheDir() / "tiles";
     auto impl = std::make_shared<Impl>();
     impl->options = std::move(options);

@@ -1,7 +1,7 @@
 // Online XYZ raster tiles for the map view and the snapshotter: one source per map type (a URL
 // template with {z}, {x} and {y}), fetched over HTTP with the client's User-Agent, a few at a
-// time, kept in memory and in a disk cache. Thread-safe; handlers run on the HTTP client's
-// thread or on the thread that asked.
+// time, kept in memory and in a disk cache read on a background queue. Thread-safe; handlers
+// run on the HTTP client's thread, the disk queue, or the thread that asked.
 #pragma once
 
 #include <chrono>
@@ -15,6 +15,7 @@
 #include "kit/maps/MapType.h"
 #include "kit/maps/view/MapRenderer.h"
 #include "rx/Disposable.h"
+#include "rx/Scheduler.h"
 
 namespace kit::network {
 class HttpClient;
@@ -48,6 +49,7 @@ public:
         std::size_t maxConcurrentRequests = 2;
         std::size_t memoryTiles = 384;
         std::chrono::milliseconds timeout{15000};
+        rx::SchedulerPtr diskQueue;  // reads the disk cache; null: the shared background pool
     };
 
     static constexpr const char* kUserAgent =
