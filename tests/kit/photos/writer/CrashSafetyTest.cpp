@@ -4,12 +4,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <map>
 #include <random>
 #include <stdexcept>
 
 #include "Tools.h"
+#include "kit/photos/PhotoLibrary.h"
 
 namespace {
 
@@ -89,9 +93,69 @@ std::vector<std::string> frameChecksums(const fs::path& folder) {
     return sums;
 }
 
+// A library over the photos' folder, indexed before the writer ever runs, so that what it knows
+// afterwards comes from its incremental re-scan (size and modification time) alone.
+class FolderLibrary {
+public:
+    explicit FolderLibrary(const fs::path& folder) {
+        kit::photos::PhotoLibraryOptions options;
+        options.databaseFile = index_.path() / "library.sqlite";
+        options.picturesFolder = folder;
+        options.watchFolders = false;
+        const kit::photos::FolderGrant grant{kit::photos::FolderGrant::Scope::wholeLibrary,
+                                             {folder}};
+        options.prompt = [grant](std::function<void(kit::photos::FolderGrant)> reply) {
+            reply(grant);
+        };
+        library_ = std::make_unique<kit::photos::PhotoLibrary>(std::move(options));
+        std::promise<kit::photos::AuthorizationStatus> answered;
+        library_->requestAuthorization(
+            [&](kit::photos::AuthorizationStatus status) { answered.set_value(status); });
+        EXPECT_EQ(answered.get_future().get(), kit::photos::AuthorizationStatus::authorized);
+    }
+
+    kit::photos::PhotoLibrary& operator*() { return *library_; }
+    kit::photos::PhotoLibrary* operator->() { return library_.get(); }
+
+    // Every asset by file name.
+    std::map<std::string, kit::photos::Asset> assets() const {
+        std::map<std::string, kit::photos::Asset> byName;
+        const kit::photos::CreationDateRange everything{
+            std::chrono::system_clock::from_time_t(0),
+            std::chrono::system_clock::from_time_t(std::time_t{4'000'000'000})};
+        library_->fetchAssets(everything)
+            .enumerate([&](const kit::photos::Asset& asset, std::size_t) {
+                byName[asset.originalFilename] = asset;
+                return true;
+            });
+        return byName;
+    }
+
+private:
+    TempFolder index_;
+    std::unique_ptr<kit::photos::PhotoLibrary> library_;
+};
+
+// The instant of an EXIF wall time "YYYY:MM:DD hh:mm:ss" at an offset "+hh:mm".
+std::chrono::sys_seconds exifInstant(const std::string& wallTime, const std::string& offset) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, offsetHours = 0,
+        offsetMinutes = 0;
+    char sign = '+';
+    if (std::sscanf(wallTime.c_str(), "%d:%d:%d %d:%d:%d", &year, &month, &day, &hour, &minute,
+                    &second) != 6 ||
+        std::sscanf(offset.c_str(), "%c%d:%d", &sign, &offsetHours, &offsetMinutes) != 3) {
+        throw std::runtime_error("not an EXIF date: " + wallTime + " " + offset);
+    }
+    using namespace std::chrono;
+    const auto wall = sys_days{std::chrono::year{year} / month / day} + hours{hour} +
+                      minutes{minute} + seconds{second};
+    const minutes shift = hours{offsetHours} + minutes{offsetMinutes};
+    return wall - (sign == '-' ? -shift : shift);
+}
+
 // The child is killed at a point its own progress picks, several times over the same photos;
-// each photo must then be its previous version or the new one, whole, and no half-written file
-// may be visible under a photo's name.
+// each photo must then be its previous version or the new one, whole, no half-written file may
+// be visible under a photo's name, and the library's re-scan must see what the files hold.
 TEST(CrashSafetyTest, KilledWriterLeavesEveryPhotoOldOrNew) {
     TempFolder folder;
     const fs::path original = folder.path() / ".original.jpg";
@@ -104,6 +168,8 @@ TEST(CrashSafetyTest, KilledWriterLeavesEveryPhotoOldOrNew) {
     }
     const std::string pixels = frameChecksums(folder.path()).at(0);
     std::vector<double> latitudeOf(kPhotos, 10.5);
+    FolderLibrary library(folder.path());
+    ASSERT_EQ(library.assets().size(), std::size_t{kPhotos});
 
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
@@ -147,6 +213,27 @@ TEST(CrashSafetyTest, KilledWriterLeavesEveryPhotoOldOrNew) {
             EXPECT_EQ(name.rfind("photo_", 0), 0u) << name;
         }
         EXPECT_EQ(visible, kPhotos);
+
+        // The index agrees with the files once it has looked again.
+        library->rescan();
+        const auto indexed = library.assets();
+        EXPECT_EQ(indexed.size(), std::size_t{kPhotos});
+        for (int i = 0; i < kPhotos; ++i) {
+            const std::string name = photos[i].filename().string();
+            SCOPED_TRACE(name);
+            const auto found = indexed.find(name);
+            ASSERT_NE(found, indexed.end());
+            const kit::photos::Asset& asset = found->second;
+            EXPECT_EQ(asset.mediaType, kit::photos::MediaType::image);
+            ASSERT_TRUE(asset.location);
+            EXPECT_NEAR(asset.location->latitude, tags[i].at("Composite:GPSLatitude").get<double>(),
+                        1e-7);
+            EXPECT_NEAR(asset.location->longitude,
+                        tags[i].at("Composite:GPSLongitude").get<double>(), 1e-7);
+            EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(asset.creationDate),
+                      exifInstant(tags[i].at("EXIF:DateTimeOriginal").get<std::string>(),
+                                  tags[i].at("EXIF:OffsetTimeOriginal").get<std::string>()));
+        }
     }
 }
 
