@@ -134,13 +134,9 @@ int runSnapshotCommand(int argc, char** argv) {
                                                     dark};
     if (online) {
         auto path = kit::network::makeNetlinkPathSource();
-        kit::maps::TileService::Options tileOptions;
-        tileOptions.reachable = [path] {
-            return path->current() == kit::network::PathStatus::satisfied;
-        };
-        settings.tiles = kit::maps::TileService::create(std::move(tileOptions));
-        settings.tiles->applySettings(
-            kit::services::UserDefaults(kit::services::UserDefaults::defaultPath()));
+        settings.tiles = kit::maps::TileService::fromSettings(
+            kit::services::UserDefaults(kit::services::UserDefaults::defaultPath()),
+            [path] { return path->current() == kit::network::PathStatus::satisfied; });
     }
     kit::maps::OfflineSnapshotter snapshotter(std::move(settings));
     std::promise<std::pair<std::optional<QImage>, std::optional<kit::maps::MapError>>> done;

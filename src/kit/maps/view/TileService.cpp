@@ -286,6 +286,15 @@ std::shared_ptr<TileService> TileService::create(Options options) {
     return std::shared_ptr<TileService>(new TileService(std::move(impl)));
 }
 
+std::shared_ptr<TileService> TileService::fromSettings(const services::UserDefaults& defaults,
+                                                       std::function<bool()> reachable) {
+    Options options;
+    options.reachable = std::move(reachable);
+    auto service = create(std::move(options));
+    service->applySettings(defaults);
+    return service;
+}
+
 std::optional<TileSource> TileService::defaultSource(MapType type) {
     if (type == MapType::standard) return TileSource::openStreetMap();
     return std::nullopt;

@@ -56,6 +56,10 @@ public:
         "Lumora/0.1 (Linux desktop photo location editor; map tiles)";
 
     static std::shared_ptr<TileService> create(Options options);
+    // The app's service: the sources the defaults name (OpenStreetMap for the standard type
+    // unless they say otherwise), online only while `reachable` answers true.
+    static std::shared_ptr<TileService> fromSettings(const services::UserDefaults& defaults,
+                                                     std::function<bool()> reachable);
     ~TileService();
     TileService(const TileService&) = delete;
     TileService& operator=(const TileService&) = delete;

@@ -156,10 +156,11 @@ TEST(TileSettingsTest, EachMapTypeTakesItsSourceFromTheSettings) {
             << static_cast<int>(c.type);
 
     defaults.setString("mapTiles.standard", "");
-    auto service = TileService::create({});
-    service->applySettings(defaults);
+    auto service = TileService::fromSettings(defaults, [] { return true; });
     EXPECT_FALSE(service->source(MapType::standard));
     EXPECT_EQ(service->maxZoom(MapType::satellite), 17);
+    EXPECT_TRUE(service->isActive(MapType::satellite));
+    EXPECT_FALSE(service->isActive(MapType::hybrid));
 }
 
 TEST(TileSettingsTest, TileUrlsFillTheTemplate) {
