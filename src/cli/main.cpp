@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
+#include <exception>
 
 #include "Command.h"
 #include "GalleryCommand.h"
@@ -80,7 +81,12 @@ int main(int argc, char** argv) {
         if (const Command* command = findCommand(kCommands, argument)) {
             // A command's standard output carries only its results.
             sendLogToStandardError();
-            return command->run(argc - 1, argv + 1);
+            try {
+                return command->run(argc - 1, argv + 1);
+            } catch (const std::exception& error) {
+                reportFailure(*command, "cannot run", error.what());
+                return kExitFailed;
+            }
         }
         return handOver(argc, argv, argument);
     }

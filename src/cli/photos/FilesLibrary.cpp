@@ -30,7 +30,7 @@ FilesLibrary::FilesLibrary(const std::vector<fs::path>& folders) {
 
     kit::photos::PhotoLibraryOptions options;
     options.databaseFile = indexFolder_ / "library.sqlite";
-    // A command ends before any other program could change the files it reads.
+    // A command reads the folders once, just now; following them would only cost watches.
     options.watchFolders = false;
     const kit::photos::FolderGrant grant{kit::photos::FolderGrant::Scope::wholeLibrary, folders};
     options.picturesFolder = folders.empty() ? indexFolder_ : folders.front();
