@@ -58,9 +58,11 @@ std::optional<WriteError> writeAtomically(const fs::path& destination, const std
 }
 
 fs::path copyName(const fs::path& file, int attempt) {
-    std::string name = file.stem().string() + " (no location";
-    if (attempt > 1) name += " " + std::to_string(attempt);
-    name += ")" + file.extension().string();
+    // Appended piece by piece: GCC 12 at -O3 misreads `" " + std::string` as overlapping.
+    std::string name = file.stem().string();
+    name.append(" (no location");
+    if (attempt > 1) name.append(" ").append(std::to_string(attempt));
+    name.append(")").append(file.extension().string());
     return file.parent_path() / name;
 }
 
