@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "di/Container.h"
+#include "kit/maps/view/MapGallery.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Gallery.h"
 #include "kit/ui/Storyboard.h"
@@ -14,8 +16,12 @@
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
 #include "lumora/AppDelegate.h"
+#include "lumora/Models/EditScope.h"
 #include "lumora/Routing/AppStoryboard.h"
 #include "lumora/Routing/PopFromEdgeSegue.h"
+#include "lumora/Scenes/Finish/FinishViewModel.h"
+#include "rx/MainScheduler.h"
+#include "rx/QtMainThreadScheduler.h"
 
 namespace {
 
@@ -127,6 +133,33 @@ void addAppScreens(Gallery& gallery, AppDelegate& delegate) {
         }));
 }
 
+// The finish screen presented over the root, as the editor opens it after an edit.
+State finishScreen(AppDelegate& delegate, EditType edit) {
+    return [&delegate, edit](const ViewControllerPtr& top, QSize) {
+        auto container = delegate.dependencyContainer();
+        container->registerInstance(std::make_shared<FinishViewModel::Configuration>(
+            FinishViewModel::Configuration{edit, {}}));
+        QString error;
+        auto storyboard = loadAppStoryboard(container.get(), &error);
+        if (!storyboard) {
+            std::fprintf(stderr, "lumora: %s\n", qPrintable(error));
+            return;
+        }
+        top->present(storyboard->instantiateViewController(QStringLiteral("Finish")), true);
+    };
+}
+
+void addFinishScreens(Gallery& gallery, AppDelegate& delegate) {
+    gallery.addScreen(
+        QStringLiteral("finish-location"),
+        appScreen(delegate, finishScreen(delegate, EditType::update(EditScope::location))));
+    gallery.addScreen(
+        QStringLiteral("finish-date"),
+        appScreen(delegate, finishScreen(delegate, EditType::update(EditScope::date))));
+    gallery.addScreen(QStringLiteral("finish-copy"),
+                      appScreen(delegate, finishScreen(delegate, EditType::deleteLocation())));
+}
+
 }  // namespace
 
 int runGallery(int argc, char** argv) {
@@ -139,16 +172,20 @@ int runGallery(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     const QString outputDirectory = QString::fromLocal8Bit(argv[1]);
+    // Timers run on the main thread as in the app; the captures come before any of them fires.
+    rx::setMainScheduler(rx::MainThreadScheduler::instance());
 
     AppDelegate delegate;
     Gallery gallery;
     addAppScreens(gallery, delegate);
+    addFinishScreens(gallery, delegate);
     QStringList written;
     QString error;
     if (!gallery.render(outputDirectory, &written, &error)) {
         std::fprintf(stderr, "lumora: %s\n", qPrintable(error));
         return 1;
     }
+    written += kit::maps::renderMapGallery(outputDirectory);
     for (const QString& path : written) std::printf("%s\n", qPrintable(path));
     return 0;
 }

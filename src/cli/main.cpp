@@ -12,6 +12,9 @@
 #include "kit/ui/Animation.h"
 #include "kit/ui/Window.h"
 #include "lumora/AppDelegate.h"
+#include "maps/ReverseCommand.h"
+#include "maps/SearchCommand.h"
+#include "maps/SnapshotCommand.h"
 #include "photos/PhotoCommands.h"
 #include "rx/MainScheduler.h"
 #include "rx/QtMainThreadScheduler.h"
@@ -26,6 +29,13 @@ const Command kCommands[] = {
     cli::kSetDateCommand,
     cli::kCopyWithoutLocationCommand,
     cli::kIndexCommand,
+    {"search", "search [--json] QUERY", "List places whose name starts with QUERY, best first",
+     runSearchCommand},
+    {"reverse", "reverse [--json] LAT LON", "Name the place nearest to a coordinate",
+     runReverseCommand},
+    {"snapshot",
+     "snapshot --center LAT,LON --span DEG --size WxH [--type TYPE] OUT.png",
+     "Render a map region to a PNG file", runSnapshotCommand},
 };
 
 int handOver(int argc, char** argv, const std::string& url) {

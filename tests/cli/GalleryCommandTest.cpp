@@ -36,7 +36,8 @@ TEST(GalleryCommandTest, RendersEveryScreenAtPhoneAndDesktopSizes) {
     const QString output = QString::fromUtf8(process.readAll());
     ASSERT_EQ(process.exitCode(), 0) << output.toStdString();
 
-    for (const char* screen : {"root", "sheet-top", "sheet-bottom", "sheet-right", "alert"}) {
+    for (const char* screen : {"root", "sheet-top", "sheet-bottom", "sheet-right", "alert",
+                               "finish-location", "finish-date", "finish-copy"}) {
         for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
             const QString file = QStringLiteral("%1-%2x%3.png")
                                      .arg(QString::fromLatin1(screen))
@@ -49,6 +50,9 @@ TEST(GalleryCommandTest, RendersEveryScreenAtPhoneAndDesktopSizes) {
             EXPECT_GT(colourCount(image), 8) << "text and edges, not a blank page";
         }
     }
+
+    for (const char* map : {"map-standard-country.png", "map-hybrid-city.png", "snapshot-80.png"})
+        EXPECT_FALSE(QImage(out.filePath(QString::fromLatin1(map))).isNull()) << map;
 
     // Each sheet covers its own edge in white while the rest of the screen is dimmed.
     const QImage root(out.filePath(QStringLiteral("root-390x844.png")));
