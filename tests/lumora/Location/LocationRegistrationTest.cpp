@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <future>
 
 #include "LocationUsage/MapFakes.h"
 #include "di/Container.h"
 #include "kit/location/FakePositionSource.h"
+#include "kit/maps/MapData.h"
 #include "kit/services/UserDefaults.h"
 #include "lumora/Platform/ImageStore/ImageStore.h"
 #include "lumora/Platform/Location/GeocoderRepository.h"
@@ -70,7 +72,7 @@ TEST(LocationRegistrationTest, TheRepositoriesAreMadeOnceOverWhatTheContainerHol
               container.resolve<LocationUsageRepositoryType>().value());
 }
 
-TEST(LocationRegistrationTest, WithoutARegisteredManagerOneIsMadeThatRemembersInTheDefaults) {
+TEST(LocationRegistrationTest, WhatTheContainerLacksIsMadeFromTheRealPlatformParts) {
     QTemporaryDir dir;
     di::Container container;
     auto defaults = std::make_shared<kit::services::UserDefaults>(
@@ -79,6 +81,7 @@ TEST(LocationRegistrationTest, WithoutARegisteredManagerOneIsMadeThatRemembersIn
     container.registerInstance(std::make_shared<kit::location::PermissionPrompt>(
         kit::location::headlessPermissionPrompt(false)));
     registerLocationRepository(container);
+    registerMapSnapshotterRepository(container);
     registerGeocoderRepository(container);
 
     auto manager = container.resolve<kit::location::LocationManager>();
@@ -89,11 +92,26 @@ TEST(LocationRegistrationTest, WithoutARegisteredManagerOneIsMadeThatRemembersIn
     EXPECT_NE(defaults->integer(kit::location::LocationManager::kAuthorizationKey),
               std::optional<std::int64_t>(4));
 
-    // With no geocoder to make, a request fails instead of hanging.
-    rx::Error failure;
-    container.resolve<GeocoderRepositoryType>()->reverseGeocodeLocation(
-        1, 2, [&](std::optional<Address>, rx::Error error) { failure = error; });
-    EXPECT_NE(failure, nullptr);
+    // The maps kit's own geocoder and snapshotter stand behind the repositories.
+    std::promise<std::optional<Address>> answer;
+    auto answered = answer.get_future();
+    reverseGeocodeSingle(container.resolve<GeocoderRepositoryType>().value(), 48.8584, 2.2945)
+        .subscribe([&](const std::optional<Address>& address) { answer.set_value(address); },
+                   [&](rx::Error) { answer.set_value(std::nullopt); });
+    // The reply comes from the geocoder's worker thread: wait for it, not for a clock.
+    ASSERT_EQ(answered.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    if (kit::maps::mapDataFile("gazetteer.sqlite")) {
+        const auto address = answered.get();
+        ASSERT_TRUE(address.has_value());
+        EXPECT_EQ(address->city, "Paris");
+        EXPECT_EQ(address->country, "France");
+    }
+    std::optional<QImage> snapshot;
+    container.resolve<MapSnapshotterRepositoryType>()
+        ->snapshot({48.8584, 2.2945}, {0.0055, 0.0055}, {80, 80})
+        .subscribe([&](const QImage& image) { snapshot = image; });
+    ASSERT_TRUE(snapshot.has_value()) << "the offline snapshot renders at once";
+    EXPECT_EQ(snapshot->size() / snapshot->devicePixelRatio(), QSize(80, 80));
 }
 
 }  // namespace

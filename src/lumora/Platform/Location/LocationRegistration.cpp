@@ -4,6 +4,7 @@
 
 #include "di/Container.h"
 #include "kit/location/QtPositionSource.h"
+#include "kit/maps/ReverseGeocoder.h"
 #include "kit/services/UserDefaults.h"
 #include "lumora/Platform/Location/GeocoderRepository.h"
 #include "lumora/Platform/Location/LocationRepository.h"
@@ -44,9 +45,15 @@ void registerLocationRepository(di::Container& container) {
 
 void registerGeocoderRepository(di::Container& container) {
     if (!container.isRegistered<kit::maps::GeocoderFactory>()) {
-        container.registerFactory<kit::maps::GeocoderFactory>(Scope::container, [](di::Resolver&) {
-            return std::make_shared<kit::maps::GeocoderFactory>();
-        });
+        container.registerFactory<kit::maps::GeocoderFactory>(
+            Scope::container, [](di::Resolver& resolver) {
+                std::optional<std::string> onlineUrl;
+                if (auto defaults = resolver.resolve<kit::services::UserDefaults>()) {
+                    onlineUrl = defaults->string(kit::maps::kOnlineGeocoderUrlKey);
+                }
+                return std::make_shared<kit::maps::GeocoderFactory>(
+                    kit::maps::makeGeocoderFactory(onlineUrl));
+            });
     }
     container
         .autoRegister<GeocoderRepository, kit::maps::GeocoderFactory>(

@@ -16,7 +16,7 @@ inline constexpr const char* kNmeaFileSetting = "locationNmeaFile";
 // anything else declined). Then LocationRepository as LocationRepositoryType.
 void registerLocationRepository(di::Container& container);
 
-// Keeps a kit::maps::GeocoderFactory that is already registered; otherwise registers one that
-// makes no geocoder, so that every request fails. Then GeocoderRepository as
-// GeocoderRepositoryType.
+// Keeps a kit::maps::GeocoderFactory that is already registered; otherwise registers the maps
+// kit's (offline, or online too when the user defaults name a geocoder URL). Then
+// GeocoderRepository as GeocoderRepositoryType.
 void registerGeocoderRepository(di::Container& container);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "di/Container.h"
+#include "kit/maps/view/OfflineSnapshotter.h"
 #include "lumora/Logger/SLogger.h"
 #include "lumora/Models/PlatformError.h"
 
@@ -56,6 +57,11 @@ rx::Single<QImage> MapSnapshotterRepository::snapshot(MapCenter center, MapSpan 
 }
 
 void registerMapSnapshotterRepository(di::Container& container) {
+    if (!container.isRegistered<kit::maps::Snapshotter>()) {
+        container.registerFactory<kit::maps::Snapshotter>(di::Scope::container, [](di::Resolver&) {
+            return std::make_shared<kit::maps::OfflineSnapshotter>();
+        });
+    }
     container
         .autoRegister<MapSnapshotterRepository, kit::maps::Snapshotter>(
             di::Scope::container,

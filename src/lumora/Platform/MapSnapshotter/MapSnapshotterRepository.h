@@ -55,6 +55,6 @@ private:
     double scale_;
 };
 
-// Needs a kit::maps::Snapshotter in the container; registers MapSnapshotterRepository as
-// MapSnapshotterRepositoryType, container-wide.
+// Keeps a kit::maps::Snapshotter that is already registered; otherwise registers the maps kit's
+// offline one. Then MapSnapshotterRepository as MapSnapshotterRepositoryType, container-wide.
 void registerMapSnapshotterRepository(di::Container& container);

@@ -1,3 +1,3 @@
 list(APPEND LUMORA_SOURCES
     Platform/MapSnapshotter/MapSnapshotterRepository.cpp)
-list(APPEND LUMORA_LINK_LIBRARIES kit_maps)
+list(APPEND LUMORA_LINK_LIBRARIES kit_maps kit_maps_view)
