@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "di/Container.h"
+#include "kit/location/LocationManager.h"
 #include "kit/network/HttpClient.h"
 #include "kit/services/AnalyticsClient.h"
 #include "kit/services/Keychain.h"
@@ -24,6 +25,11 @@
 #include "lumora/Logger/SLogger.h"
 #include "lumora/Platform/AssetsProcessor/AssetsProcessor.h"
 #include "lumora/Platform/ImageStore/ImageStore.h"
+#include "lumora/Platform/Location/LocationPermissionPrompt.h"
+#include "lumora/Platform/Location/LocationRegistration.h"
+#include "lumora/Platform/LocationUsage/LocationUsageRepository.h"
+#include "lumora/Platform/MapSearch/MapSearchRegistration.h"
+#include "lumora/Platform/MapSnapshotter/MapSnapshotterRepository.h"
 #include "lumora/Platform/OpeningAction/OpeningActionRepository.h"
 #include "lumora/Platform/PhotoLibrary/PhotoLibraryRegistration.h"
 #include "lumora/Platform/RemoteConfig/RemoteConfigService.h"
@@ -96,6 +102,13 @@ void registerRepositories(di::Container& container) {
                 return std::make_shared<RemoteConfigService>(std::move(client));
             })
         .implements<RemoteConfigRepositoryType>();
+    registerLocationRepository(container);
+    registerMapSearchRepository(container);
+    registerMapSnapshotterRepository(container);
+    // The geocoder repository keeps the factory registered before it.
+    registerGeocoderFactory(container);
+    registerGeocoderRepository(container);
+    registerLocationUsageRepository(container);
     registerAssetsProcessor(container);
     registerImageStore(container);
     container
@@ -120,6 +133,9 @@ std::string printed(const std::vector<SharedImageInfo>& list) {
 
 AppDelegate::AppDelegate() : dependencyContainer_(std::make_shared<di::Container>()) {
     registerServices(*dependencyContainer_);
+    // Asking for the device position shows an alert over whatever the window shows.
+    dependencyContainer_->registerInstance(std::make_shared<kit::location::PermissionPrompt>(
+        alertLocationPermissionPrompt([this] { return topViewController(); })));
     registerRepositories(*dependencyContainer_);
     registerScenes(*dependencyContainer_);
     kit::ui::setWarningHandler([](const std::string& warning) { SLogger::warning(warning); });

@@ -10,6 +10,11 @@
 #include "lumora/AppDelegate.h"
 #include "lumora/Platform/AssetsProcessor/AssetsProcessor.h"
 #include "lumora/Platform/ImageStore/ImageStore.h"
+#include "lumora/Platform/Location/GeocoderRepository.h"
+#include "lumora/Platform/Location/LocationRepository.h"
+#include "lumora/Platform/LocationUsage/LocationUsageRepository.h"
+#include "lumora/Platform/MapSearch/MapSearchRepository.h"
+#include "lumora/Platform/MapSnapshotter/MapSnapshotterRepository.h"
 #include "lumora/Platform/OpeningAction/OpeningActionRepository.h"
 #include "lumora/Platform/PhotoLibrary/FetchedCollectionRepository.h"
 #include "lumora/Platform/PhotoLibrary/PhotoLibraryRepository.h"
@@ -60,6 +65,13 @@ TEST_F(AppDelegateTest, EveryRepositoryIsOneSharedInstance) {
     expectShared([&] { return container.resolve<FetchedCollectionRepositoryType>(); },
                  "fetched collection");
     expectShared([&] { return container.resolve<RemoteConfigRepositoryType>(); }, "remote config");
+    expectShared([&] { return container.resolve<LocationRepositoryType>(); }, "location");
+    expectShared([&] { return container.resolve<MapSearchRepositoryType>(); }, "map search");
+    expectShared([&] { return container.resolve<MapSnapshotterRepositoryType>(); },
+                 "map snapshotter");
+    expectShared([&] { return container.resolve<GeocoderRepositoryType>(); }, "geocoder");
+    expectShared([&] { return container.resolve<LocationUsageRepositoryType>(); },
+                 "location usage");
     expectShared([&] { return container.resolve<AssetsProcessorRepositoryType>(); },
                  "assets processor");
     expectShared([&] { return container.resolve<ImageStoreType>(); }, "image store");
