@@ -23,24 +23,17 @@ using kit::photos::Asset;
 int editEach(const Command& command, Selection& selection,
              const std::function<rx::Completable(EditingUseCases&, const Asset&)>& edit,
              const std::function<void(const Asset&)>& done = {}) {
-    bool failed = false;
-    for (std::size_t i = 0; i < selection.names.size(); ++i) {
-        const std::string& name = selection.names[i];
-        const auto* asset = std::get_if<Asset>(&selection.assets[i]);
-        if (asset == nullptr) {
-            reportFailure(command, name, std::get<std::string>(selection.assets[i]));
-            failed = true;
-            continue;
-        }
-        if (const auto error = waitFor(edit(selection.library->editing(), *asset))) {
-            reportFailure(command, name, localizedDescription(*error));
-            failed = true;
-            continue;
-        }
-        SLogger::debug([&] { return std::string(command.name) + " " + asset->path.string(); });
-        if (done) done(*asset);
-    }
-    return failed ? kExitFailed : kExitOk;
+    const bool succeeded =
+        forEachAsset(command, selection, [&](const std::string& name, const Asset& asset) {
+            if (const auto error = waitFor(edit(selection.library->editing(), asset))) {
+                reportFailure(command, name, localizedDescription(*error));
+                return false;
+            }
+            SLogger::debug([&] { return std::string(command.name) + " " + asset.path.string(); });
+            if (done) done(asset);
+            return true;
+        });
+    return succeeded ? kExitOk : kExitFailed;
 }
 
 int runSetLocation(int argc, char** argv) {

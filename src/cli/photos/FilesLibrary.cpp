@@ -8,6 +8,8 @@
 #include <future>
 #include <stdexcept>
 
+#include "Command.h"
+
 namespace cli {
 namespace {
 
@@ -72,6 +74,21 @@ std::map<std::string, Asset> FilesLibrary::assetsIn(const fs::path& folder) cons
         });
     }
     return byPath;
+}
+
+bool forEachAsset(const Command& command, const Selection& selection,
+                  const std::function<bool(const std::string&, const kit::photos::Asset&)>& each) {
+    bool succeeded = true;
+    for (std::size_t i = 0; i < selection.names.size(); ++i) {
+        const std::string& name = selection.names[i];
+        if (const auto* asset = std::get_if<kit::photos::Asset>(&selection.assets[i])) {
+            succeeded = each(name, *asset) && succeeded;
+        } else {
+            reportFailure(command, name, std::get<std::string>(selection.assets[i]));
+            succeeded = false;
+        }
+    }
+    return succeeded;
 }
 
 Selection selectFiles(std::vector<std::string> names) {

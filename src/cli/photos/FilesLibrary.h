@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "Command.h"
 #include "kit/photos/PhotoLibrary.h"
 #include "lumora/Platform/AssetsProcessor/AssetsProcessorUseCases.h"
 #include "rx/Completable.h"
@@ -64,6 +66,13 @@ struct Selection {
     std::vector<std::variant<kit::photos::Asset, std::string>> assets;
 };
 Selection selectFiles(std::vector<std::string> names);
+
+// Calls `each` for every named file that is an asset, in order, and reports every other file as
+// a failure of `command`. `each` returns false when it failed that file (and reported it).
+// True when every file succeeded.
+bool forEachAsset(
+    const Command& command, const Selection& selection,
+    const std::function<bool(const std::string& name, const kit::photos::Asset& asset)>& each);
 
 // For a file named on the command line: its absolute, symlink-free path, or why there is none.
 std::variant<std::filesystem::path, std::string> existingFile(const std::string& file);

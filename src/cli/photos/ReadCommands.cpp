@@ -49,43 +49,37 @@ int runInfo(int argc, char** argv) {
     const bool json = arguments.has("--json");
 
     const Selection selection = selectFiles(arguments.operands);
-    bool failed = false;
     QJsonArray objects;
-    for (std::size_t i = 0; i < selection.names.size(); ++i) {
-        const std::string& name = selection.names[i];
-        const auto* asset = std::get_if<Asset>(&selection.assets[i]);
-        if (asset == nullptr) {
-            reportFailure(command, name, std::get<std::string>(selection.assets[i]));
-            failed = true;
-            continue;
-        }
-        const std::string type(kit::photos::mediaTypeName(asset->mediaType));
-        const std::string date = formatDateTime(asset->creationDate);
-        if (json) {
-            QJsonObject object;
-            object[QStringLiteral("file")] = QString::fromLocal8Bit(name.c_str());
-            object[QStringLiteral("mediaType")] = text(type);
-            object[QStringLiteral("creationDate")] = text(date);
-            object[QStringLiteral("latitude")] =
-                asset->location ? QJsonValue(asset->location->latitude) : QJsonValue();
-            object[QStringLiteral("longitude")] =
-                asset->location ? QJsonValue(asset->location->longitude) : QJsonValue();
-            objects.append(object);
-        } else {
-            const std::string latitude =
-                asset->location ? formatNumber(asset->location->latitude) : "null";
-            const std::string longitude =
-                asset->location ? formatNumber(asset->location->longitude) : "null";
-            std::printf(
-                "%s\n  media type: %s\n  creation date: %s\n  latitude: %s\n"
-                "  longitude: %s\n",
-                name.c_str(), type.c_str(), date.c_str(), latitude.c_str(), longitude.c_str());
-        }
-        SLogger::debug(
-            [&] { return "info " + asset->path.string() + " is " + asset->localIdentifier; });
-    }
+    const bool succeeded =
+        forEachAsset(command, selection, [&](const std::string& name, const Asset& asset) {
+            const std::string type(kit::photos::mediaTypeName(asset.mediaType));
+            const std::string date = formatDateTime(asset.creationDate);
+            if (json) {
+                QJsonObject object;
+                object[QStringLiteral("file")] = QString::fromLocal8Bit(name.c_str());
+                object[QStringLiteral("mediaType")] = text(type);
+                object[QStringLiteral("creationDate")] = text(date);
+                object[QStringLiteral("latitude")] =
+                    asset.location ? QJsonValue(asset.location->latitude) : QJsonValue();
+                object[QStringLiteral("longitude")] =
+                    asset.location ? QJsonValue(asset.location->longitude) : QJsonValue();
+                objects.append(object);
+            } else {
+                const std::string latitude =
+                    asset.location ? formatNumber(asset.location->latitude) : "null";
+                const std::string longitude =
+                    asset.location ? formatNumber(asset.location->longitude) : "null";
+                std::printf(
+                    "%s\n  media type: %s\n  creation date: %s\n  latitude: %s\n"
+                    "  longitude: %s\n",
+                    name.c_str(), type.c_str(), date.c_str(), latitude.c_str(), longitude.c_str());
+            }
+            SLogger::debug(
+                [&] { return "info " + asset.path.string() + " is " + asset.localIdentifier; });
+            return true;
+        });
     if (json) printJson(QJsonDocument(objects));
-    return failed ? kExitFailed : kExitOk;
+    return succeeded ? kExitOk : kExitFailed;
 }
 
 struct AlbumCount {

@@ -18,19 +18,8 @@ using kit::photos::CollectionType;
 
 namespace {
 
-class Context : public ObserveCollectionAssetsFromHolder,
-                public GetAllCollectionsFromHolder,
-                public GetLastAssetInCollectionFromHolder {
-public:
-    explicit Context(std::shared_ptr<PhotoLibraryRepositoryType> repository)
-        : repository_(std::move(repository)) {}
-    std::shared_ptr<PhotoLibraryRepositoryType> photoLibraryRepository() const override {
-        return repository_;
-    }
-
-private:
-    std::shared_ptr<PhotoLibraryRepositoryType> repository_;
-};
+using Context = RepositoryContext<ObserveCollectionAssetsFromHolder, GetAllCollectionsFromHolder,
+                                  GetLastAssetInCollectionFromHolder>;
 
 std::vector<std::string> names(const FetchResultCollection& collection) {
     std::vector<std::string> result;

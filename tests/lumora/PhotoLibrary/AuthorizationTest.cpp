@@ -13,17 +13,7 @@ using kit::photos::FolderGrant;
 
 namespace {
 
-class Context : public ObservePhotoLibraryAuthorizationFromHolder {
-public:
-    explicit Context(std::shared_ptr<PhotoLibraryRepositoryType> repository)
-        : repository_(std::move(repository)) {}
-    std::shared_ptr<PhotoLibraryRepositoryType> photoLibraryRepository() const override {
-        return repository_;
-    }
-
-private:
-    std::shared_ptr<PhotoLibraryRepositoryType> repository_;
-};
+using Context = RepositoryContext<ObservePhotoLibraryAuthorizationFromHolder>;
 
 class PhotoLibraryAuthorizationTest : public PhotoLibraryTest {
 protected:

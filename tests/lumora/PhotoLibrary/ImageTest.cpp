@@ -69,17 +69,7 @@ private:
     std::vector<Request> requests_;
 };
 
-class Context : public GetImageForAssetFromHolder {
-public:
-    explicit Context(std::shared_ptr<PhotoLibraryRepositoryType> repository)
-        : repository_(std::move(repository)) {}
-    std::shared_ptr<PhotoLibraryRepositoryType> photoLibraryRepository() const override {
-        return repository_;
-    }
-
-private:
-    std::shared_ptr<PhotoLibraryRepositoryType> repository_;
-};
+using Context = RepositoryContext<GetImageForAssetFromHolder>;
 
 Asset asset(const std::string& id) {
     Asset a;

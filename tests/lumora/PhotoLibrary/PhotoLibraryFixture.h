@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kit/photos/PhotoLibrary.h"
+#include "lumora/Platform/PhotoLibrary/PhotoLibraryRepository.h"
 #include "rx/Observable.h"
 #include "rx/Single.h"
 #include "support/PhotoFiles.h"
@@ -116,6 +117,20 @@ protected:
 private:
     fs::path root_;
     std::shared_ptr<int> prompts_ = std::make_shared<int>(0);
+};
+
+// A scene context offering `UseCases` over one photo library repository, as the app's contexts do.
+template <class... UseCases>
+class RepositoryContext : public UseCases... {
+public:
+    explicit RepositoryContext(std::shared_ptr<PhotoLibraryRepositoryType> repository)
+        : repository_(std::move(repository)) {}
+    std::shared_ptr<PhotoLibraryRepositoryType> photoLibraryRepository() const override {
+        return repository_;
+    }
+
+private:
+    std::shared_ptr<PhotoLibraryRepositoryType> repository_;
 };
 
 }  // namespace photo_library_test
