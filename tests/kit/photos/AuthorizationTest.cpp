@@ -167,5 +167,30 @@ TEST(HeadlessPrompt, GrantsTheFolderFromTheEnvironmentOrSettingOrDeclines) {
     ::unsetenv("LUMORA_LIBRARY_DIR");
 }
 
+// A handler may hold the last reference to the library; letting go of it there ends the library on
+// its own worker thread, which must neither wait for itself nor skip what is still queued.
+TEST_F(AuthorizationTest, TheLastReferenceMayGoInsideAHandler) {
+    struct Keeper {
+        std::shared_ptr<PhotoLibrary> library;
+        std::promise<void> gone;
+        ~Keeper() {
+            library.reset();
+            gone.set_value();
+        }
+    };
+    auto keeper = std::make_shared<Keeper>();
+    keeper->library = open(whole({folder("lib")}));
+    auto gone = keeper->gone.get_future();
+    PhotoLibrary* library = keeper->library.get();
+    std::promise<Status> answered;
+    library->requestAuthorization([&answered, keeper = std::move(keeper)](Status s) mutable {
+        answered.set_value(s);
+    });
+    auto status = answered.get_future();
+    ASSERT_EQ(status.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(status.get(), Status::authorized);
+    ASSERT_EQ(gone.wait_for(10s), std::future_status::ready);
+}
+
 }  // namespace
 }  // namespace kit::photos::testing

@@ -1,11 +1,10 @@
 // One thread running posted tasks in order. post() is thread-safe; stop() (and the destructor)
-// runs what is already queued, then joins; it must not be called from the queue's own thread.
+// runs what is already queued before returning. The last owner may let go from inside a task, so
+// stop() on the queue's own thread runs the rest inline and lets the thread end by itself.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <thread>
 
 namespace kit::photos::detail {
@@ -22,12 +21,8 @@ public:
     void stop();
 
 private:
-    void run();
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> tasks_;
-    bool stopping_ = false;
+    struct State;
+    std::shared_ptr<State> state_;
     std::thread thread_;
 };
 
