@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "kit/ui/AlertController.h"
+#include "kit/ui/Strings.h"
 
 kit::location::PermissionPrompt alertLocationPermissionPrompt(
     std::function<kit::ui::ViewController*()> topController) {
@@ -12,14 +13,15 @@ kit::location::PermissionPrompt alertLocationPermissionPrompt(
             reply(false);
             return;
         }
+        const auto text = [](const char* key) {
+            return QString::fromStdString(kit::ui::localized(key));
+        };
         auto alert = std::make_shared<kit::ui::AlertController>(
-            QStringLiteral("Allow Lumora to use your location?"),
-            QStringLiteral("Lumora shows where you are on the map, so that you can give photos "
-                           "the place you are at. You can change this in Settings."));
-        alert->addAction({QStringLiteral("Don't Allow"), kit::ui::AlertActionStyle::cancel,
+            text("LOCATION_PERMISSION_TITLE"), text("LOCATION_PERMISSION_TEXT"));
+        alert->addAction({text("LOCATION_PERMISSION_DENY"), kit::ui::AlertActionStyle::cancel,
                           [reply] { reply(false); }});
-        alert->addAction({QStringLiteral("Allow While Using Lumora"),
-                          kit::ui::AlertActionStyle::normal, [reply] { reply(true); }});
+        alert->addAction({text("LOCATION_PERMISSION_ALLOW"), kit::ui::AlertActionStyle::normal,
+                          [reply] { reply(true); }});
         top->present(alert, true);
     };
 }
