@@ -3,59 +3,64 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <set>
 
 #include "kit/ui/Animation.h"
 #include "kit/ui/Colors.h"
 #include "kit/ui/View.h"
-#include "kit/ui/detail/CellStore.h"
 
 namespace kit::ui {
 namespace {
 constexpr int kHeaderHeight = 36;
 }  // namespace
 
-CollectionView::CollectionView(QWidget* parent)
-    : QScrollArea(parent), content_(new QWidget), store_(new detail::CellStore(content_)) {
+CollectionView::CollectionView(QWidget* parent) : QScrollArea(parent), content_(new QWidget) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidget(content_);
     setWidgetResizable(false);
     setBackgroundColor(viewport(), namedColor("systemBackground"));
     setBackgroundColor(content_, namedColor("systemBackground"));
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!inLayout_) placeCells(false, false);
+    });
 }
 
 CollectionView::~CollectionView() = default;
 
 void CollectionView::setItemSize(QSize size) {
+    if (size == itemSize_) return;
     itemSize_ = size;
     relayout(false);
 }
 
 void CollectionView::setSpacing(int spacing) {
+    if (spacing == spacing_) return;
     spacing_ = spacing;
     relayout(false);
 }
 
+void CollectionView::setSectionInsets(QMargins insets) {
+    if (insets == insets_) return;
+    insets_ = insets;
+    relayout(false);
+}
+
 int CollectionView::columns() const {
-    const int width = viewport()->width();
+    const int width = viewport()->width() - insets_.left() - insets_.right();
     return std::max(1, (width + spacing_) / std::max(1, itemSize_.width() + spacing_));
+}
+
+int CollectionView::cellCount() const {
+    return cellCount_;
 }
 
 void CollectionView::setSections(std::vector<Section> sections, bool animated) {
     sections_ = std::move(sections);
     pressed_ = nullptr;
-    const auto placed =
-        store_->apply(sections_, [this](Cell* cell) { cell->installEventFilter(this); });
-    cells_.clear();
     std::set<QString> seen;
-    for (std::size_t s = 0; s < sections_.size(); ++s) {
-        auto& row = cells_.emplace_back();
-        for (const auto& cell : placed[s]) {
-            row.push_back(cell.cell);
-            if (cell.inserted && animated) setAlpha(cell.cell, 0);
-        }
-        const Section& section = sections_[s];
+    for (const Section& section : sections_) {
         seen.insert(section.identity);
         QLabel*& header = headers_[section.identity];
         if (!section.header) {
@@ -78,33 +83,145 @@ void CollectionView::setSections(std::vector<Section> sections, bool animated) {
         delete it->second;
         it = headers_.erase(it);
     }
-    relayout(animated);
+    relayout(animated, true);
 }
 
-void CollectionView::relayout(bool animated) {
-    const int width = viewport()->width();
+void CollectionView::computeFrames() {
     const int perRow = columns();
-    std::vector<std::pair<QWidget*, QRect>> frames;
+    const int step = itemSize_.height() + spacing_;
+    frames_.assign(sections_.size(), {});
     int y = 0;
     for (std::size_t s = 0; s < sections_.size(); ++s) {
-        QLabel* header = headers_[sections_[s].identity];
-        if (header) {
-            header->setGeometry(8, y, width - 16, kHeaderHeight);
+        if (headers_[sections_[s].identity]) {
+            frames_[s].headerY = y;
             y += kHeaderHeight;
         }
-        const auto& cells = cells_[s];
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            const int column = int(i) % perRow;
-            const int line = int(i) / perRow;
-            frames.emplace_back(cells[i], QRect(column * (itemSize_.width() + spacing_),
-                                                y + line * (itemSize_.height() + spacing_),
-                                                itemSize_.width(), itemSize_.height()));
-        }
-        const int lines = (int(cells.size()) + perRow - 1) / perRow;
-        y += lines * (itemSize_.height() + spacing_);
+        frames_[s].itemsTop = y + insets_.top();
+        const int lines = (int(sections_[s].items.size()) + perRow - 1) / perRow;
+        y = frames_[s].itemsTop + lines * step + insets_.bottom();
     }
-    content_->resize(width, std::max(y, viewport()->height()));
-    const auto apply = [&] {
+    content_->resize(viewport()->width(), std::max(y, viewport()->height()));
+}
+
+QRect CollectionView::frameFor(const IndexPath& path) const {
+    if (path.section < 0 || std::size_t(path.section) >= frames_.size()) return {};
+    const int perRow = columns();
+    const int column = path.item % perRow;
+    const int line = path.item / perRow;
+    return QRect(insets_.left() + column * (itemSize_.width() + spacing_),
+                 frames_[path.section].itemsTop + line * (itemSize_.height() + spacing_),
+                 itemSize_.width(), itemSize_.height());
+}
+
+std::optional<IndexPath> CollectionView::indexPathAt(QPoint viewportPoint) const {
+    const QPoint point = viewportPoint + QPoint(0, verticalScrollBar()->value());
+    const int perRow = columns();
+    const int stepX = itemSize_.width() + spacing_;
+    const int stepY = itemSize_.height() + spacing_;
+    const int x = point.x() - insets_.left();
+    if (x < 0 || x % stepX >= itemSize_.width() || x / stepX >= perRow) return std::nullopt;
+    for (std::size_t s = 0; s < frames_.size(); ++s) {
+        const int y = point.y() - frames_[s].itemsTop;
+        if (y < 0 || y % stepY >= itemSize_.height()) continue;
+        const int index = (y / stepY) * perRow + x / stepX;
+        if (index < int(sections_[s].items.size())) return IndexPath{int(s), index};
+    }
+    return std::nullopt;
+}
+
+const Item* CollectionView::itemAt(const IndexPath& path) const {
+    if (path.section < 0 || std::size_t(path.section) >= sections_.size()) return nullptr;
+    const auto& items = sections_[path.section].items;
+    if (path.item < 0 || std::size_t(path.item) >= items.size()) return nullptr;
+    return &items[path.item];
+}
+
+void CollectionView::relayout(bool animated, bool update) {
+    if (inLayout_) return;
+    inLayout_ = true;
+    if (prepareLayout) prepareLayout(*this);
+    computeFrames();
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        if (QLabel* header = headers_[sections_[s].identity])
+            header->setGeometry(8, frames_[s].headerY, viewport()->width() - 16, kHeaderHeight);
+    }
+    placeCells(update, animated);
+    inLayout_ = false;
+}
+
+void CollectionView::recycle(Live& live) {
+    // A row that leaves stops reacting at once, not only when its cell is reused.
+    live.cell->prepareForReuse();
+    live.cell->hide();
+    if (pressed_ == live.cell) pressed_ = nullptr;
+    pool_[live.reuseIdentifier].push_back(live.cell);
+}
+
+void CollectionView::placeCells(bool update, bool animated) {
+    const int perRow = columns();
+    const int stepY = itemSize_.height() + spacing_;
+    // One row of margin either side, so a small scroll finds its cells ready.
+    const int top = verticalScrollBar()->value() - stepY;
+    const int bottom = verticalScrollBar()->value() + viewport()->height() + stepY;
+    std::map<QString, IndexPath> wanted;
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        const int count = int(sections_[s].items.size());
+        const int lines = (count + perRow - 1) / perRow;
+        const int first = std::max(0, (top - frames_[s].itemsTop) / std::max(1, stepY));
+        const int last = std::min(lines - 1, (bottom - frames_[s].itemsTop) / std::max(1, stepY));
+        for (int line = first; line <= last; ++line) {
+            for (int i = line * perRow; i < std::min(count, (line + 1) * perRow); ++i)
+                wanted.emplace(sections_[s].items[i].identity, IndexPath{int(s), i});
+        }
+    }
+    for (auto it = live_.begin(); it != live_.end();) {
+        const auto found = wanted.find(it->first);
+        if (found != wanted.end() &&
+            itemAt(found->second)->reuseIdentifier == it->second.reuseIdentifier) {
+            ++it;
+            continue;
+        }
+        recycle(it->second);
+        it = live_.erase(it);
+    }
+
+    std::vector<std::pair<Cell*, QRect>> frames;
+    for (const auto& [identity, path] : wanted) {
+        const Item& item = *itemAt(path);
+        auto found = live_.find(identity);
+        if (found != live_.end()) {
+            Live& live = found->second;
+            if (update && (item.contentKey.isEmpty() || item.contentKey != live.contentKey)) {
+                live.cell->prepareForReuse();
+                if (item.configure) item.configure(*live.cell);
+                live.contentKey = item.contentKey;
+            }
+            live.path = path;
+            frames.emplace_back(live.cell, frameFor(path));
+            continue;
+        }
+        Cell* cell = nullptr;
+        auto& pooled = pool_[item.reuseIdentifier];
+        if (!pooled.empty()) {
+            cell = pooled.back();
+            pooled.pop_back();
+        } else {
+            cell = item.makeCell ? item.makeCell() : new Cell;
+            cell->setParent(content_);
+            cell->installEventFilter(this);
+            ++cellCount_;
+        }
+        cell->prepareForReuse();
+        if (item.configure) item.configure(*cell);
+        live_[identity] = {cell, item.reuseIdentifier, item.contentKey, path};
+        if (animated && update) {
+            setFrame(cell, frameFor(path));
+            setAlpha(cell, 0);
+        }
+        cell->show();
+        frames.emplace_back(cell, frameFor(path));
+    }
+    const auto apply = [frames] {
         for (const auto& [cell, frame] : frames) {
             setFrame(cell, frame);
             setAlpha(cell, 1);
@@ -132,20 +249,27 @@ bool CollectionView::eventFilter(QObject* watched, QEvent* event) {
         const bool tap = pressed_ == cell && mouse->button() == Qt::LeftButton &&
                          cell->rect().contains(mouse->position().toPoint());
         pressed_ = nullptr;
-        for (std::size_t s = 0; tap && s < cells_.size(); ++s) {
-            for (std::size_t i = 0; i < cells_[s].size(); ++i) {
-                if (cells_[s][i] != cell || !onSelected) continue;
-                const Item chosen = sections_[s].items[i];
-                onSelected({int(s), int(i)}, chosen);
-                return QScrollArea::eventFilter(watched, event);
+        if (!tap || !onSelected) return QScrollArea::eventFilter(watched, event);
+        for (const auto& [identity, live] : live_) {
+            if (live.cell != cell) continue;
+            if (const Item* item = itemAt(live.path)) {
+                const Item chosen = *item;
+                onSelected(live.path, chosen);
             }
+            break;
         }
     }
     return QScrollArea::eventFilter(watched, event);
 }
 
 Cell* CollectionView::cellFor(const QString& identity) const {
-    return store_->cellFor(identity);
+    const auto found = live_.find(identity);
+    return found == live_.end() ? nullptr : found->second.cell;
+}
+
+Cell* CollectionView::cellAt(const IndexPath& path) const {
+    const Item* item = itemAt(path);
+    return item ? cellFor(item->identity) : nullptr;
 }
 
 CollectionAdapter::CollectionAdapter(CollectionView* collection,

@@ -1,12 +1,15 @@
 // A grid of equally sized cells that flows left to right and wraps, grouped in sections with
-// optional header text, and the adapter that binds a stream of sections to it. Updates keep
-// each identity's cell. Main thread only.
+// optional header text, and the adapter that binds a stream of sections to it. Only the rows in
+// view (and a row either side) have cells, reused as the grid scrolls; updates keep each visible
+// identity's cell. Main thread only.
 #pragma once
 
+#include <QMargins>
 #include <QScrollArea>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kit/ui/SectionModel.h"
@@ -17,10 +20,6 @@ class QLabel;
 
 namespace kit::ui {
 
-namespace detail {
-class CellStore;
-}
-
 class CollectionView : public QScrollArea {
     Q_OBJECT
 public:
@@ -28,30 +27,66 @@ public:
     ~CollectionView() override;
 
     void setItemSize(QSize size);
+    QSize itemSize() const { return itemSize_; }
+    // Between items of a row and between rows.
     void setSpacing(int spacing);
+    // Around the items of every section, below its header.
+    void setSectionInsets(QMargins insets);
+    QMargins sectionInsets() const { return insets_; }
     void setSections(std::vector<Section> sections, bool animated = false);
 
     std::function<void(const IndexPath&, const Item&)> onSelected;
+    // Runs at the start of every layout pass, so a layout can size items from the width.
+    std::function<void(CollectionView&)> prepareLayout;
 
+    // The cell showing that identity, or null when it is not in view.
     Cell* cellFor(const QString& identity) const;
+    Cell* cellAt(const IndexPath& path) const;
+    // The item under a point of the viewport, none over spacing, insets or headers.
+    std::optional<IndexPath> indexPathAt(QPoint viewportPoint) const;
+    // In the coordinates of the scrolled content.
+    QRect frameFor(const IndexPath& path) const;
     // Items per row at the current width.
     int columns() const;
+    // Cells currently made, visible or pooled: bounded by the rows in view, not the items.
+    int cellCount() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void relayout(bool animated);
+    struct Live {
+        Cell* cell;
+        QString reuseIdentifier;
+        QString contentKey;
+        IndexPath path;
+    };
+    struct SectionFrame {
+        int headerY = -1;
+        int itemsTop = 0;
+    };
+
+    void relayout(bool animated, bool update = false);
+    void computeFrames();
+    // Gives cells to the items in view and takes them from the rest; `update` reconfigures
+    // kept cells whose content changed.
+    void placeCells(bool update, bool animated);
+    void recycle(Live& live);
+    const Item* itemAt(const IndexPath& path) const;
 
     QWidget* content_;
-    std::unique_ptr<detail::CellStore> store_;
     std::vector<Section> sections_;
-    std::vector<std::vector<Cell*>> cells_;
+    std::vector<SectionFrame> frames_;
+    std::map<QString, Live> live_;
+    std::map<QString, std::vector<Cell*>> pool_;
     std::map<QString, QLabel*> headers_;
     QSize itemSize_{100, 100};
     int spacing_ = 2;
+    QMargins insets_;
     Cell* pressed_ = nullptr;
+    bool inLayout_ = false;
+    int cellCount_ = 0;
 };
 
 class CollectionAdapter {

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "UiTestSupport.h"
@@ -240,6 +241,52 @@ TEST(CollectionAdapter, FlowsItemsIntoRowsAndKeepsCellsByIdentity) {
     grid.onSelected = [&](const IndexPath& path, const Item&) { tapped = path; };
     tap(five);
     EXPECT_EQ(tapped, (IndexPath{0, 3}));
+}
+
+// A library-sized grid makes cells for the rows in view only, reuses them while scrolling, and
+// still maps taps and points to the right items.
+TEST(CollectionAdapter, LargeGridsMakeCellsOnlyForTheRowsInView) {
+    CollectionView grid;
+    grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid.resize(400, 600);
+    grid.show();
+    grid.setItemSize(QSize(95, 95));
+    grid.setSpacing(2);
+    grid.setSectionInsets(QMargins(5, 64, 5, 60));
+    Probe probe;
+    rx::PublishSubject<std::vector<Section>> sections;
+    CollectionAdapter adapter(&grid, sections.asObservable());
+    std::vector<Item> items;
+    for (int i = 0; i < 10000; ++i)
+        items.push_back(probe.item(QString::number(i), QString::number(i)));
+    sections.onNext({section("s", items)});
+
+    EXPECT_EQ(grid.columns(), 4);
+    const int rowsInView = 600 / 97 + 3;
+    EXPECT_LE(grid.cellCount(), rowsInView * 4);
+    EXPECT_LE(*probe.configured, rowsInView * 4);
+    ASSERT_NE(grid.cellFor(QStringLiteral("0")), nullptr);
+    EXPECT_EQ(grid.cellFor(QStringLiteral("0"))->geometry(), QRect(5, 64, 95, 95));
+    EXPECT_EQ(grid.cellFor(QStringLiteral("9999")), nullptr);
+    EXPECT_EQ(grid.widget()->height(), 64 + 2500 * 97 + 60);
+
+    const int made = grid.cellCount();
+    grid.verticalScrollBar()->setValue(grid.frameFor({0, 9999}).top() - 100);
+    EXPECT_EQ(grid.cellCount(), made);  // the pool served every new row
+    EXPECT_EQ(grid.cellFor(QStringLiteral("0")), nullptr);
+    EXPECT_TRUE(probe.disposed->contains(QStringLiteral("0")));
+    Cell* last = grid.cellFor(QStringLiteral("9999"));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->geometry(), grid.frameFor({0, 9999}));
+
+    std::optional<IndexPath> tapped;
+    grid.onSelected = [&](const IndexPath& path, const Item&) { tapped = path; };
+    tap(last);
+    EXPECT_EQ(tapped, (IndexPath{0, 9999}));
+    const QPoint centre = last->geometry().center() - QPoint(0, grid.verticalScrollBar()->value());
+    EXPECT_EQ(grid.indexPathAt(centre), (IndexPath{0, 9999}));
+    EXPECT_EQ(grid.indexPathAt(centre + QPoint(96 / 2 + 1, 0)), std::nullopt);  // the spacing
+    EXPECT_EQ(grid.cellAt({0, 9999}), last);
 }
 
 }  // namespace
