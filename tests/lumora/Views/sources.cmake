@@ -1,0 +1,4 @@
+list(APPEND LUMORA_TEST_SOURCES
+    Views/HostingViewsTest.cpp
+    Views/PhotoStackTest.cpp
+)
