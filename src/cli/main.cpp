@@ -9,6 +9,7 @@
 #include "Command.h"
 #include "GalleryCommand.h"
 #include "InstanceChannel.h"
+#include "ShareCommand.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/Window.h"
 #include "lumora/AppDelegate.h"
@@ -24,6 +25,7 @@ namespace {
 // One line per command; the help text lists them in this order.
 const Command kCommands[] = {
     {"gallery", "gallery OUTDIR", "Render every screen of the app to PNG files", runGallery},
+    cli::kShareCommand,
     cli::kInfoCommand,
     cli::kSetLocationCommand,
     cli::kSetDateCommand,
