@@ -5,6 +5,7 @@
 
 #include "di/Container.h"
 #include "kit/location/LocationManager.h"
+#include "kit/photos/PhotoLibrary.h"
 #include "kit/network/HttpClient.h"
 #include "kit/services/AnalyticsClient.h"
 #include "kit/services/Keychain.h"
@@ -31,6 +32,7 @@
 #include "lumora/Platform/MapSearch/MapSearchRegistration.h"
 #include "lumora/Platform/MapSnapshotter/MapSnapshotterRepository.h"
 #include "lumora/Platform/OpeningAction/OpeningActionRepository.h"
+#include "lumora/Platform/PhotoLibrary/PhotoLibraryAccessPrompt.h"
 #include "lumora/Platform/PhotoLibrary/PhotoLibraryRegistration.h"
 #include "lumora/Platform/RemoteConfig/RemoteConfigService.h"
 #include "lumora/Routing/AppStoryboard.h"
@@ -136,6 +138,13 @@ AppDelegate::AppDelegate() : dependencyContainer_(std::make_shared<di::Container
     // Asking for the device position shows an alert over whatever the window shows.
     dependencyContainer_->registerInstance(std::make_shared<kit::location::PermissionPrompt>(
         alertLocationPermissionPrompt([this] { return topViewController(); })));
+    // So does the first look at the photo library, which asks which folders it is made of.
+    dependencyContainer_->registerFactory<kit::photos::PhotoLibrary>(
+        di::Scope::container, [this](di::Resolver&) {
+            kit::photos::PhotoLibraryOptions options;
+            options.prompt = alertFolderPrompt([this] { return topViewController(); });
+            return std::make_shared<kit::photos::PhotoLibrary>(std::move(options));
+        });
     registerRepositories(*dependencyContainer_);
     registerScenes(*dependencyContainer_);
     kit::ui::setWarningHandler([](const std::string& warning) { SLogger::warning(warning); });

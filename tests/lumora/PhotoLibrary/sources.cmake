@@ -1,4 +1,5 @@
 list(APPEND LUMORA_TEST_SOURCES
+    PhotoLibrary/AccessPromptTest.cpp
     PhotoLibrary/AssetsTest.cpp
     PhotoLibrary/AuthorizationTest.cpp
     PhotoLibrary/ImageTest.cpp

@@ -2,6 +2,7 @@ list(APPEND LUMORA_SOURCES
     Library/FetchResultCollection.cpp
     Platform/PhotoLibrary/FetchedCollectionRepository.cpp
     Platform/PhotoLibrary/ImageManagerSource.cpp
+    Platform/PhotoLibrary/PhotoLibraryAccessPrompt.cpp
     Platform/PhotoLibrary/PhotoLibraryPermission.cpp
     Platform/PhotoLibrary/PhotoLibraryRegistration.cpp
     Platform/PhotoLibrary/PhotoLibraryRepository.cpp
