@@ -1,0 +1,3 @@
+list(APPEND LUMORA_TEST_SOURCES
+    AlbumsList/AlbumsListViewModelTest.cpp
+)
