@@ -1,0 +1,126 @@
+#include "lumora/Scenes/Editor/EditorController.h"
+
+#include <QVBoxLayout>
+
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Colors.h"
+#include "kit/ui/NavigationItem.h"
+#include "kit/ui/StoryboardSegue.h"
+#include "kit/ui/Strings.h"
+#include "kit/ui/View.h"
+#include "lumora/Routing/AnyViewHosting.h"
+#include "lumora/Scenes/Editor/EditorRouter.h"
+#include "lumora/Scenes/Editor/EditorViewModel.h"
+#include "rx/MainScheduler.h"
+
+namespace {
+
+using Feature = EditorFeature;
+
+kit::ui::AlertActionStyle styleOf(store::ButtonRole role) {
+    switch (role) {
+        case store::ButtonRole::Cancel:
+            return kit::ui::AlertActionStyle::cancel;
+        case store::ButtonRole::Destructive:
+            return kit::ui::AlertActionStyle::destructive;
+        case store::ButtonRole::Default:
+            break;
+    }
+    return kit::ui::AlertActionStyle::normal;
+}
+
+}  // namespace
+
+EditorController::EditorController() = default;
+EditorController::~EditorController() = default;
+
+kit::ui::AlertController* EditorController::presentedAlert() const {
+    return alert_.lock().get();
+}
+
+void EditorController::loadView() {
+    auto* view = new QWidget;
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    kit::ui::setBackgroundColor(view, kit::ui::namedColor("systemBackground"));
+    setView(view);
+}
+
+void EditorController::prepare(kit::ui::StoryboardSegue& segue, QObject*) {
+    if (segue.identifier() != QLatin1String(kEmbedSegue)) return;
+    auto* hosting = dynamic_cast<AnyViewHosting*>(segue.destination());
+    if (!hosting) return;
+    if (auto* screen = makeScreen()) hosting->setRootView(screen);
+}
+
+void EditorController::viewDidLoad() {
+    navigationItem().setBackButtonTitle(QString());
+    // Made in code, without the storyboard's embed: the screen goes straight into the view.
+    if (!screen_) {
+        if (auto* screen = makeScreen()) view()->layout()->addWidget(screen);
+    }
+}
+
+void EditorController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    if (screen_) screen_->appear();
+}
+
+EditorScreen* EditorController::makeScreen() {
+    if (!viewModel || store_) return nullptr;
+    EditorEnvironment environment;
+    environment.useCases = viewModel->useCases;
+    // Navigation waits for the main thread and is dropped once this screen is gone.
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    environment.navigate = [weak](const EditorRouter::Segue& segue) {
+        rx::mainScheduler()->schedule([weak, segue] {
+            auto controller = std::static_pointer_cast<EditorController>(weak.lock());
+            if (controller && controller->router) controller->router->navigate(segue);
+        });
+    };
+    store_ = std::make_shared<Store>(Feature::State{}, Feature(std::move(environment)).reducer());
+    store_->observe(&Feature::State::alert)
+        .subscribe([this](const std::optional<Feature::AlertState>& alert) { showAlert(alert); })
+        .disposed(bag_);
+    screen_ = new EditorScreen(store_);
+    return screen_;
+}
+
+void EditorController::showAlert(const std::optional<EditorFeature::AlertState>& alert) {
+    if (auto shown = alert_.lock()) {
+        alert_.reset();
+        // Cleared by the feature while shown: take it away without an answer.
+        if (shown->presentingViewController()) shown->dismiss(true);
+    }
+    if (!alert) return;
+    auto controller = std::make_shared<kit::ui::AlertController>(
+        QString::fromStdString(alert->title), QString::fromStdString(alert->message.value_or("")));
+    std::weak_ptr<Store> store = store_;
+    auto answer = [this, store](store::PresentationAction<Feature::Alert> action) {
+        alert_.reset();
+        if (auto target = store.lock()) target->send(action);
+    };
+    bool hasCancel = false;
+    for (const auto& button : alert->buttons) {
+        hasCancel = hasCancel || button.role == store::ButtonRole::Cancel;
+        auto action = button.action
+                          ? store::PresentationAction<Feature::Alert>::presented(*button.action)
+                          : store::PresentationAction<Feature::Alert>::dismissed();
+        controller->addAction({QString::fromStdString(button.label), styleOf(button.role),
+                               [answer, action] { answer(action); }});
+    }
+    // The platform's own way out: one confirmation button, or a cancel beside the alert's own.
+    if (alert->buttons.empty()) {
+        controller->addAction(
+            {QString::fromStdString(kit::ui::localized("OK")), kit::ui::AlertActionStyle::cancel,
+             [answer] { answer(store::PresentationAction<Feature::Alert>::dismissed()); }});
+    } else if (!hasCancel) {
+        controller->addAction({QString::fromStdString(kit::ui::localized("CANCEL")),
+                               kit::ui::AlertActionStyle::cancel, [answer] {
+                                   answer(store::PresentationAction<Feature::Alert>::dismissed());
+                               }});
+    }
+    alert_ = controller;
+    present(controller, true);
+}

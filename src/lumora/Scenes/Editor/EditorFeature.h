@@ -1,0 +1,127 @@
+// The editor's state machine: the selection and its thumbnails, the edit scope and date, the
+// three edits and the photos handed over from outside the app. The reducer runs on the main
+// thread; its effects reach the outside only through EditorEnvironment.
+#pragma once
+
+#include <chrono>
+#include <iosfwd>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "kit/photos/Asset.h"
+#include "lumora/Models/EditScope.h"
+#include "lumora/Platform/PhotoLibrary/AssetImageSource.h"
+#include "lumora/Scenes/Editor/EditorEnvironment.h"
+#include "rx/Observer.h"
+#include "store/Alert.h"
+#include "store/Binding.h"
+#include "store/Reducer.h"
+
+class EditorFeature {
+public:
+    using Date = std::chrono::system_clock::time_point;
+    using Assets = std::vector<kit::photos::Asset>;
+    using Images = std::vector<AssetImagePtr>;
+
+    enum class CancelID { imagesFetch, handleSegue, duplicateNoLocation, changeDate, sharedAssets };
+
+    // The answers of the editor's alerts.
+    struct ConfirmChangeDate {
+        Date date;
+        bool operator==(const ConfirmChangeDate&) const = default;
+    };
+    using Alert = std::variant<ConfirmChangeDate>;
+    using AlertState = store::AlertState<Alert>;
+
+    struct State {
+        std::optional<AlertState> alert;
+        Assets assets;
+        // One thumbnail per asset once loaded; the previous selection's until then.
+        Images images;
+        EditScope editScope = EditScope::location;
+        Date selectedDate = std::chrono::system_clock::now();
+        bool isProcessing = false;
+
+        bool operator==(const State&) const = default;
+    };
+
+    // What the screen sends.
+    struct GoToPhotoLibrary {
+        Assets preselected;
+        bool operator==(const GoToPhotoLibrary&) const = default;
+    };
+    struct GoToSetLocation {
+        Images images;
+        Assets assets;
+        bool operator==(const GoToSetLocation&) const = default;
+    };
+    struct ChangeDate {
+        Date date;
+        bool operator==(const ChangeDate&) const = default;
+    };
+    struct OnAppear {
+        bool operator==(const OnAppear&) const = default;
+    };
+    struct DuplicateWithoutLocation {
+        bool operator==(const DuplicateWithoutLocation&) const = default;
+    };
+    using View = std::variant<GoToPhotoLibrary, GoToSetLocation, ChangeDate, OnAppear,
+                              DuplicateWithoutLocation>;
+
+    // What effects send back. A null error means success.
+    struct AssetsSelected {
+        Assets assets;
+        bool operator==(const AssetsSelected&) const = default;
+    };
+    struct ImagesFetched {
+        Images images;
+        rx::Error error;
+        bool operator==(const ImagesFetched&) const = default;
+    };
+    struct DuplicateNoLocationCompleted {
+        rx::Error error;
+        bool operator==(const DuplicateNoLocationCompleted&) const = default;
+    };
+    struct SetDateCompleted {
+        rx::Error error;
+        bool operator==(const SetDateCompleted&) const = default;
+    };
+    struct ExtensionSharedImagePreselectFailed {
+        rx::Error error;
+        bool operator==(const ExtensionSharedImagePreselectFailed&) const = default;
+    };
+    struct CleanUp {
+        bool operator==(const CleanUp&) const = default;
+    };
+
+    using Action = std::variant<store::PresentationAction<Alert>, View, store::BindingAction<State>,
+                                AssetsSelected, ImagesFetched, DuplicateNoLocationCompleted,
+                                SetDateCompleted, ExtensionSharedImagePreselectFailed, CleanUp>;
+
+    // The size thumbnails of the selection are requested at.
+    static constexpr kit::photos::PixelSize kThumbnailSize{300, 300};
+
+    explicit EditorFeature(EditorEnvironment environment);
+
+    // The whole reducer: bindings written first, the alert cleared after its answer.
+    store::Reducer<State, Action> reducer() const;
+
+    // One step, without the binding and alert handling reducer() adds.
+    store::Effect<Action> reduce(State& state, const Action& action) const;
+
+    // The alerts the reducer shows, for screens and tests that compare against them.
+    static AlertState nothingSelectedAlert();
+    static AlertState confirmationAlert(Date date, std::size_t count);
+    static AlertState errorAlert(const rx::Error& error);
+    static AlertState sharedImageAlert(const rx::Error& error);
+
+private:
+    EditorEnvironment environment_;
+};
+
+// Readable test failures.
+std::ostream& operator<<(std::ostream& os, const EditorFeature::State& state);
+std::ostream& operator<<(std::ostream& os, const EditorFeature::Action& action);
+std::ostream& operator<<(std::ostream& os, const EditorFeature::View& action);
+std::ostream& operator<<(std::ostream& os, const EditorFeature::ConfirmChangeDate& action);

@@ -1,0 +1,43 @@
+// The editor's navigation: the photo grid, the location screen and the finish screen, each
+// opened with the configuration its view model takes. Main thread only.
+#pragma once
+
+#include <variant>
+
+#include "lumora/Routing/Router.h"
+#include "lumora/Scenes/Finish/FinishViewModel.h"
+#include "lumora/Scenes/Location/LocationViewModel.h"
+#include "lumora/Scenes/PhotoLibrary/PhotoLibraryViewModel.h"
+
+struct EditorSegue {
+    struct ToPhotoLibrary {
+        PhotoLibraryViewModel::Configuration configuration;
+    };
+    struct ToSetLocation {
+        LocationViewModel::Configuration configuration;
+    };
+    struct ToFinish {
+        FinishViewModel::Configuration configuration;
+    };
+
+    static EditorSegue toPhotoLibrary(PhotoLibraryViewModel::Configuration configuration) {
+        return {ToPhotoLibrary{std::move(configuration)}};
+    }
+    static EditorSegue toSetLocation(LocationViewModel::Configuration configuration) {
+        return {ToSetLocation{std::move(configuration)}};
+    }
+    static EditorSegue toFinish(FinishViewModel::Configuration configuration) {
+        return {ToFinish{std::move(configuration)}};
+    }
+
+    // "toPhotoLibrary", "toSetLocation" or "toFinish".
+    QString identifier() const;
+
+    std::variant<ToPhotoLibrary, ToSetLocation, ToFinish> request;
+};
+
+class EditorRouter final : public Router<EditorSegue> {
+public:
+    using Router::Router;
+    void navigate(const Segue& segue) override;
+};

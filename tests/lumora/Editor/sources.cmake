@@ -1,0 +1,4 @@
+list(APPEND LUMORA_TEST_SOURCES
+    Editor/EditorFeatureTest.cpp
+    Editor/EditorTestSupport.cpp
+    Editor/EditorTestSupport.h)
