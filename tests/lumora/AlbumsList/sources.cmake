@@ -1,3 +1,5 @@
 list(APPEND LUMORA_TEST_SOURCES
+    AlbumsList/AlbumsListCellTest.cpp
+    AlbumsList/AlbumsListScreenTest.cpp
     AlbumsList/AlbumsListViewModelTest.cpp
 )
