@@ -1,4 +1,5 @@
 list(APPEND LUMORA_TEST_SOURCES
+    Editor/EditorEndToEndTest.cpp
     Editor/EditorFeatureTest.cpp
     Editor/EditorTestSupport.cpp
     Editor/EditorTestSupport.h)

@@ -1,0 +1,116 @@
+// The editor over the real scene context: a temporary photo library, the real repositories and
+// the metadata writer. A date change goes through the feature and is read back from the file by
+// exiftool.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <condition_variable>
+#include <mutex>
+
+#include "AssetsProcessor/LibraryFiles.h"
+#include "kit/photos/ImageManager.h"
+#include "lumora/Platform/AssetsProcessor/AssetsProcessor.h"
+#include "lumora/Platform/OpeningAction/OpeningActionRepository.h"
+#include "lumora/Platform/PhotoLibrary/ImageManagerSource.h"
+#include "lumora/Platform/PhotoLibrary/PhotoLibraryRepository.h"
+#include "lumora/Scenes/Editor/EditorFeature.h"
+#include "store/TestStore.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using F = EditorFeature;
+using State = F::State;
+using Action = F::Action;
+
+// Virtual time that also lets the test wait, without a clock, for work that another thread
+// (the library's queue, the image pool) hands to it.
+class WakingClock : public rx::VirtualTimeScheduler {
+public:
+    rx::Disposable schedule(std::function<void()> work) override {
+        auto scheduled = VirtualTimeScheduler::schedule(std::move(work));
+        std::lock_guard lock(mutex_);
+        changed_.notify_all();
+        return scheduled;
+    }
+    bool waitForWork() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 20s, [this] { return hasPendingWork(); });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+};
+
+class EditorEndToEndTest : public editing_test::LibraryFixture {
+protected:
+    void SetUp() override {
+        if (!editing_test::haveTool("exiftool")) GTEST_SKIP() << "exiftool reads the files back";
+    }
+};
+
+TEST_F(EditorEndToEndTest, DateChangeIsWrittenIntoTheSelectedFiles) {
+    for (const char* name : {"a.jpg", "b.jpg"}) editing_test::writeImage(photos() / name, "JPG");
+    editing_test::setTags(photos() / "a.jpg", {"-DateTimeOriginal=2001:02:03 04:05:06"});
+    editing_test::setTags(photos() / "b.jpg", {"-DateTimeOriginal=2015:11:12 13:14:15"});
+    open();
+    const std::vector<kit::photos::Asset> chosen = {assetNamed("a.jpg"), assetNamed("b.jpg")};
+
+    auto context = std::make_shared<EditorContext>(
+        std::make_shared<PhotoLibraryRepository>(
+            library_,
+            std::make_shared<ImageManagerSource>(std::make_shared<kit::photos::ImageManager>())),
+        std::make_shared<AssetsProcessor>(library_), std::make_shared<OpeningActionRepository>());
+    std::vector<EditorRouter::Segue> segues;
+    EditorEnvironment environment{
+        context, [&](const EditorRouter::Segue& segue) { segues.push_back(segue); }};
+    auto clock = std::make_shared<WakingClock>();
+    State initial;
+    store::TestStore<State, Action> store(initial, F(environment).reducer(), clock);
+
+    store.send(F::AssetsSelected{chosen}, [&](State& state) { state.assets = chosen; });
+    ASSERT_TRUE(clock->waitForWork());
+    F::Images thumbnails;
+    store.receive(
+        [&](const Action& action) {
+            const auto* fetched = std::get_if<F::ImagesFetched>(&action);
+            if (!fetched || fetched->error) return false;
+            thumbnails = fetched->images;
+            return true;
+        },
+        [&](State& state) { state.images = thumbnails; });
+    ASSERT_EQ(thumbnails.size(), 2u);
+    EXPECT_TRUE(thumbnails[0] && thumbnails[0]->width > 0);
+
+    const auto date = F::Date(std::chrono::sys_days{std::chrono::year{2021} / 7 / 4} + 12h + 34min);
+    store.send(F::View{F::ChangeDate{date}},
+               [&](State& state) { state.alert = F::confirmationAlert(date, 2); });
+    store.send(store::PresentationAction<F::Alert>::presented(F::ConfirmChangeDate{date}),
+               [](State& state) {
+                   state.alert.reset();
+                   state.isProcessing = true;
+               });
+    ASSERT_TRUE(clock->waitForWork());
+    store.receive(F::SetDateCompleted{});
+    store.advance();
+    ASSERT_EQ(segues.size(), 1u);
+    std::get<EditorSegue::ToFinish>(segues[0].request).configuration.doOnFinish();
+    store.receive(F::CleanUp{}, [](State& state) {
+        state.isProcessing = false;
+        state.assets.clear();
+        state.images.clear();
+    });
+
+    drain();
+    const auto expected = QDateTime::fromSecsSinceEpoch(std::chrono::system_clock::to_time_t(date))
+                              .toString(QStringLiteral("yyyy:MM:dd HH:mm:ss"))
+                              .toStdString();
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(editing_test::exifTags(photos() / name).at("EXIF:DateTimeOriginal"), expected);
+        EXPECT_EQ(assetNamed(name).creationDate, date);
+    }
+}
+
+}  // namespace
