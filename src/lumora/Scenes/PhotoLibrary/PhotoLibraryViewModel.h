@@ -1,10 +1,36 @@
-// The photo grid's logic. Being built; the configuration below is what openers pass.
+// The photo grid's logic: the selected album's photos under a filter, a selection started from
+// the opener's, and the states the screen shows. Streams deliver on the main scheduler and never
+// fail; the actions are called on the main thread.
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "kit/photos/Asset.h"
+#include "lumora/Models/AssetFilter.h"
+#include "lumora/Platform/PhotoLibrary/AssetImageSource.h"
+#include "lumora/Platform/PhotoLibrary/PhotoLibraryPermission.h"
+#include "rx/Observable.h"
+#include "rx/Scheduler.h"
+
+class PhotoLibraryUseCases;
+
+// One grid cell. A null image stands for the "gallery_placeholder" picture.
+struct PhotoCollectionCellViewModel {
+    // The asset's local identifier, known without reading the asset.
+    std::string identity;
+    rx::Observable<AssetImagePtr> image;
+    rx::Observable<bool> isSelected;
+    std::function<void()> onSelected;
+};
+
+struct PhotoGridSection {
+    std::string model;
+    std::vector<PhotoCollectionCellViewModel> items;
+};
 
 class PhotoLibraryViewModel {
 public:
@@ -14,4 +40,37 @@ public:
         std::function<void(std::vector<kit::photos::Asset>)> selection;
         std::function<void()> onClose;
     };
+
+    enum class Command { resetSelection };
+
+    // A grid item: reads its asset from the library only when called.
+    struct LazyAsset {
+        std::string localIdentifier;
+        std::function<kit::photos::Asset()> load;
+    };
+
+    static constexpr kit::photos::PixelSize kThumbnailSize{300, 300};
+
+    // `background` carries the library work, `main` every stream the screen sees (the app's
+    // main scheduler when null); tests pass virtual time for both.
+    PhotoLibraryViewModel(std::shared_ptr<PhotoLibraryUseCases> context,
+                          Configuration configuration, rx::SchedulerPtr background,
+                          rx::SchedulerPtr main = nullptr);
+
+    rx::Observable<std::vector<PhotoGridSection>> section;
+    rx::Observable<bool> noContent;
+    rx::Observable<bool> loadingContent;
+    rx::Observable<PhotoLibraryPermission> photoLibraryAuthorised;
+    rx::Observable<std::optional<std::string>> selectedAlbumName;
+    rx::Observable<AssetFilter> selectedFilter;
+    rx::Observable<std::vector<AssetImagePtr>> selectedImages;
+
+    std::function<void(AssetFilter)> setFilter;
+    std::function<void(Command)> processCommand;
+    std::function<void()> confirmSelection;
+    std::function<void()> onClose;
+
+    // Same asset by local identifier: the library's notion of one photo.
+    static std::vector<kit::photos::Asset> toggled(std::vector<kit::photos::Asset> selection,
+                                                   const kit::photos::Asset& asset);
 };

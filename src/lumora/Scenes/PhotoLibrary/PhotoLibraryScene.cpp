@@ -1,0 +1,32 @@
+#include "lumora/Scenes/PhotoLibrary/PhotoLibraryScene.h"
+
+#include "di/Container.h"
+#include "lumora/Scenes/PhotoLibrary/PhotoLibraryContext.h"
+#include "lumora/Scenes/PhotoLibrary/PhotoLibraryController.h"
+#include "lumora/Scenes/PhotoLibrary/PhotoLibraryRouter.h"
+#include "lumora/Scenes/PhotoLibrary/PhotoLibraryViewModel.h"
+
+void registerPhotoLibraryScene(di::Container& container) {
+    container
+        .autoRegister<PhotoLibraryContext, FetchedCollectionRepositoryType,
+                      PhotoLibraryRepositoryType>(di::Scope::perRequest)
+        .implements<PhotoLibraryUseCases>();
+    container.autoRegister<PhotoLibraryViewModel, PhotoLibraryUseCases,
+                           PhotoLibraryViewModel::Configuration>(
+        di::Scope::perRequest,
+        [](std::shared_ptr<PhotoLibraryUseCases> context,
+           std::shared_ptr<PhotoLibraryViewModel::Configuration> configuration) {
+            return std::make_shared<PhotoLibraryViewModel>(
+                std::move(context), *configuration,
+                PhotoLibraryRepository::defaultBackgroundScheduler());
+        });
+    container.registerScreen<PhotoLibraryController>(
+        "PhotoLibrary", [](PhotoLibraryController& controller, di::Container& from) {
+            auto viewModel = from.resolve<PhotoLibraryViewModel>();
+            if (!viewModel) return;
+            controller.viewModel = viewModel.value();
+            // Not owning: the container lives as long as the process, longer than any screen.
+            std::shared_ptr<di::Container> unowned(std::shared_ptr<void>(), &from);
+            controller.router = std::make_unique<PhotoLibraryRouter>(unowned, &controller);
+        });
+}

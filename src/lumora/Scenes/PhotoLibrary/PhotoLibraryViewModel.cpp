@@ -1,0 +1,235 @@
+#include "lumora/Scenes/PhotoLibrary/PhotoLibraryViewModel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+#include "lumora/Analytics/Analytics.h"
+#include "lumora/Scenes/PhotoLibrary/PhotoLibraryContext.h"
+#include "lumora/Scenes/PhotoLibrary/PhotoLibraryEvent.h"
+#include "rx/BehaviorRelay.h"
+#include "rx/CombineLatest.h"
+#include "rx/MainScheduler.h"
+#include "rx/Merge.h"
+#include "rx/Single.h"
+
+using kit::photos::Asset;
+
+namespace {
+
+using Assets = std::vector<Asset>;
+using LazyAsset = PhotoLibraryViewModel::LazyAsset;
+
+// 0.4 ms: long enough that a cached album never flashes the loading cover.
+constexpr auto kLoadingDelay = std::chrono::microseconds(400);
+
+bool containsIdentifier(const Assets& assets, const std::string& localIdentifier) {
+    return std::any_of(assets.begin(), assets.end(), [&](const Asset& asset) {
+        return asset.localIdentifier == localIdentifier;
+    });
+}
+
+// The per-cell state: the asset, read once on first need, and the cell's own selected flag.
+struct CellState {
+    explicit CellState(LazyAsset lazy) : lazy(std::move(lazy)) {}
+
+    Asset asset() {
+        std::lock_guard lock(mutex);
+        if (!loaded) loaded = lazy.load();
+        return *loaded;
+    }
+
+    LazyAsset lazy;
+    std::mutex mutex;
+    std::optional<Asset> loaded;
+    rx::BehaviorRelay<bool> selected{false};
+};
+
+PhotoCollectionCellViewModel makeCell(LazyAsset lazy, const rx::BehaviorRelay<Assets>& selection,
+                                      const rx::Observable<Assets>& currentSelection,
+                                      const std::shared_ptr<PhotoLibraryUseCases>& context,
+                                      const rx::SchedulerPtr& main) {
+    auto state = std::make_shared<CellState>(std::move(lazy));
+    const auto asset = rx::Observable<Asset>::create([state](rx::Observer<Asset> observer) {
+                           observer.onNext(state->asset());
+                           return rx::Disposable();
+                       })
+                           .distinctUntilChanged()
+                           .shareReplay(1);
+
+    const auto computedSelected =
+        rx::combineLatest(asset, currentSelection,
+                          [](const Asset& one, const Assets& chosen) {
+                              return containsIdentifier(chosen, one.localIdentifier);
+                          })
+            .distinctUntilChanged()
+            .doOnNext([state](bool selected) { state->selected.accept(selected); });
+
+    PhotoCollectionCellViewModel cell;
+    cell.identity = state->lazy.localIdentifier;
+    // Subscribed first, so the relay holds the computed value before it is observed.
+    cell.isSelected = rx::merge({computedSelected.ignoreElements(), state->selected.asObservable()})
+                          .distinctUntilChanged()
+                          .observeOn(main);
+    cell.image = rx::combineLatest(asset, state->selected.asObservable(),
+                                   [](const Asset& one, bool) { return one; })
+                     .flatMapLatest([context](const Asset& one) {
+                         return context->image(one, PhotoLibraryViewModel::kThumbnailSize)
+                             .asObservable()
+                             .catchAndReturn(nullptr);
+                     })
+                     .startWith(nullptr)
+                     .distinctUntilChanged()
+                     .observeOn(main);
+    cell.onSelected = [state, selection] {
+        state->selected.accept(!state->selected.value());
+        selection.accept(PhotoLibraryViewModel::toggled(selection.value(), state->asset()));
+    };
+    return cell;
+}
+
+rx::Observable<std::vector<LazyAsset>> gridItems(const FetchResultCollection& fetch,
+                                                 AssetFilter filter,
+                                                 const rx::SchedulerPtr& background) {
+    if (filter == AssetFilter::all) {
+        // Identifiers only: no asset is read until a cell asks for it.
+        const auto& identifiers = fetch.base().localIdentifiers();
+        std::vector<LazyAsset> items;
+        items.reserve(identifiers.size());
+        for (std::size_t index = 0; index < identifiers.size(); ++index)
+            items.push_back({identifiers[index], [fetch, index] { return fetch[index]; }});
+        return rx::Observable<std::vector<LazyAsset>>::just(std::move(items));
+    }
+    return fetch.resolveLazyAssets()
+        .asObservable()
+        .observeOn(background)
+        .filter([](const std::optional<Assets>& resolved) { return resolved.has_value(); })
+        .map([filter](const std::optional<Assets>& resolved) {
+            std::vector<LazyAsset> items;
+            for (const Asset& asset : *resolved) {
+                if (!assetFilterKeeps(filter, asset)) continue;
+                items.push_back({asset.localIdentifier, [asset] { return asset; }});
+            }
+            return items;
+        });
+}
+
+}  // namespace
+
+std::vector<Asset> PhotoLibraryViewModel::toggled(std::vector<Asset> selection,
+                                                  const Asset& asset) {
+    if (!containsIdentifier(selection, asset.localIdentifier)) {
+        selection.push_back(asset);
+        return selection;
+    }
+    std::erase_if(selection, [&](const Asset& chosen) {
+        return chosen.localIdentifier == asset.localIdentifier;
+    });
+    return selection;
+}
+
+PhotoLibraryViewModel::PhotoLibraryViewModel(std::shared_ptr<PhotoLibraryUseCases> context,
+                                             Configuration configuration,
+                                             rx::SchedulerPtr background, rx::SchedulerPtr main) {
+    if (!main) main = rx::mainScheduler();
+    const rx::BehaviorRelay<AssetFilter> filterRelay(AssetFilter::all);
+    const rx::BehaviorRelay<Assets> selectionRelay(configuration.preselected);
+
+    const auto effectiveFilter =
+        filterRelay.asObservable().distinctUntilChanged().observeOn(background).shareReplay(1);
+    selectedFilter = effectiveFilter.observeOn(main);
+
+    const auto currentSelection =
+        selectionRelay.asObservable().distinctUntilChanged().shareReplay(1);
+    selectedImages =
+        currentSelection
+            .flatMapLatest([context](const Assets& assets) {
+                return context->images(assets, kThumbnailSize).asObservable().catchAndReturn({});
+            })
+            .distinctUntilChanged()
+            .observeOn(main);
+
+    const auto authorised = context->photoLibraryAuthorization()
+                                .distinctUntilChanged()
+                                .catchAndReturn(PhotoLibraryPermission::denied)
+                                .shareReplay(1);
+    photoLibraryAuthorised = authorised.observeOn(main);
+
+    const auto album = context->selectedCollection().observeOn(background).shareReplay(1);
+    selectedAlbumName = album
+                            .map([](const kit::photos::AssetCollection& collection) {
+                                return collection.localizedTitle;
+                            })
+                            .distinctUntilChanged()
+                            .catchAndReturn(std::nullopt)
+                            .observeOn(main);
+
+    const auto fetch =
+        album
+            .flatMapLatest([context](const kit::photos::AssetCollection& collection) {
+                return context->collectionAssets(collection);
+            })
+            .shareReplay(1);
+    using FetchAndFilter = std::pair<FetchResultCollection, AssetFilter>;
+    const auto sections =
+        rx::combineLatest(fetch, effectiveFilter,
+                          [](const FetchResultCollection& collection, AssetFilter filter) {
+                              return FetchAndFilter{collection, filter};
+                          })
+            .flatMapLatest([background](const FetchAndFilter& pair) {
+                return gridItems(pair.first, pair.second, background);
+            })
+            .map([selectionRelay, currentSelection, context,
+                  main](const std::vector<LazyAsset>& items) {
+                PhotoGridSection grid;
+                grid.items.reserve(items.size());
+                for (const LazyAsset& item : items)
+                    grid.items.push_back(
+                        makeCell(item, selectionRelay, currentSelection, context, main));
+                return std::vector<PhotoGridSection>{std::move(grid)};
+            })
+            .catchAndReturn({})
+            .shareReplay(1);
+    section = sections.observeOn(main);
+
+    noContent = sections
+                    .map([](const std::vector<PhotoGridSection>& list) {
+                        return !list.empty() && list.front().items.empty();
+                    })
+                    .startWith(false)
+                    .distinctUntilChanged()
+                    .observeOn(main);
+
+    const auto loading =
+        rx::merge({effectiveFilter.map([](AssetFilter) { return true; }),
+                   album.map([](const kit::photos::AssetCollection&) { return true; }),
+                   sections.map([](const std::vector<PhotoGridSection>&) { return false; })})
+            .distinctUntilChanged()
+            .shareReplay(1)
+            // Latest wins: content that arrives within the delay cancels the pending true.
+            .flatMapLatest([background](bool value) {
+                auto just = rx::Observable<bool>::just(value);
+                return value ? just.delay(kLoadingDelay, background) : just;
+            });
+    loadingContent = rx::combineLatest(loading, authorised,
+                                       [](bool isLoading, PhotoLibraryPermission permission) {
+                                           return isLoading && isAccessGranted(permission);
+                                       })
+                         .distinctUntilChanged()
+                         .catchAndReturn(false)
+                         .observeOn(main);
+
+    setFilter = [filterRelay](AssetFilter filter) { filterRelay.accept(filter); };
+    processCommand = [selectionRelay](Command command) {
+        if (command == Command::resetSelection) selectionRelay.accept({});
+    };
+    confirmSelection = [selectionRelay, done = configuration.selection] {
+        const Assets chosen = selectionRelay.value();
+        Analytics::log(
+            PhotoLibraryEvent::confirmSelectedClicked(static_cast<std::int64_t>(chosen.size())));
+        if (done) done(chosen);
+    };
+    onClose = [close = configuration.onClose] {
+        if (close) close();
+    };
+}

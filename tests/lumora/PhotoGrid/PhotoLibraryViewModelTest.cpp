@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "PhotoGrid/GridFixture.h"
+#include "kit/photos/writer/MetadataWriter.h"
+#include "rx/BehaviorSubject.h"
+#include "rx/PublishSubject.h"
+
+using namespace photo_grid_test;
+using kit::photos::Asset;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<std::string> identifiers(const std::vector<Asset>& assets) {
+    std::vector<std::string> result;
+    for (const auto& asset : assets) result.push_back(asset.localIdentifier);
+    return result;
+}
+
+class PhotoGridViewModelTest : public GridTest {
+protected:
+    // Waits for the grid of the user library album and for every cell's checked state.
+    std::vector<PhotoCollectionCellViewModel> waitForCells(PhotoLibraryViewModel& model,
+                                                           std::size_t count) {
+        sections.watch(model.section);
+        EXPECT_TRUE(clock->runUntil([&] {
+            return sections.has() && sections.last().size() == 1 &&
+                   sections.last()[0].items.size() == count;
+        }));
+        if (!sections.has() || sections.last().empty()) return {};
+        return sections.last()[0].items;
+    }
+    std::map<std::string, bool> checked(const std::vector<PhotoCollectionCellViewModel>& cells) {
+        std::vector<std::unique_ptr<Latest<bool>>> states;
+        for (const auto& cell : cells) {
+            states.push_back(std::make_unique<Latest<bool>>());
+            states.back()->watch(cell.isSelected);
+        }
+        EXPECT_TRUE(clock->runUntil([&] {
+            return std::all_of(states.begin(), states.end(),
+                               [](const auto& state) { return state->has(); });
+        }));
+        std::map<std::string, bool> result;
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            result[cells[i].identity] = states[i]->has() && states[i]->last();
+        return result;
+    }
+
+    Latest<std::vector<PhotoGridSection>> sections;
+};
+
+TEST_F(PhotoGridViewModelTest, PreselectedPhotosAreCheckedAndTheirThumbnailsShown) {
+    openWith(whole());
+    const std::vector<Asset> preselected{assetFor(trip[0]), assetFor(located), assetFor(trip[3])};
+    auto model = makeViewModel(preselected);
+    Latest<std::vector<AssetImagePtr>> images;
+    images.watch(model->selectedImages);
+    Latest<PhotoLibraryPermission> access;
+    access.watch(model->photoLibraryAuthorised);
+    Latest<std::optional<std::string>> albumName;
+    albumName.watch(model->selectedAlbumName);
+
+    const auto& cells = waitForCells(*model, 6);
+    auto states = checked(cells);
+    for (const auto& [identity, isChecked] : states) {
+        const bool wanted = identity == preselected[0].localIdentifier ||
+                            identity == preselected[1].localIdentifier ||
+                            identity == preselected[2].localIdentifier;
+        EXPECT_EQ(isChecked, wanted) << identity;
+    }
+    ASSERT_TRUE(clock->runUntil([&] { return images.has() && images.last().size() == 3; }));
+    for (const auto& image : images.last()) {
+        ASSERT_TRUE(image);
+        EXPECT_GT(image->width, 0);
+    }
+    EXPECT_EQ(access.last(), PhotoLibraryPermission::authorized);
+    ASSERT_TRUE(albumName.has());
+    EXPECT_TRUE(albumName.last().has_value());
+}
+
+// The grid is newest first; cells toggle by identity, and the selection keeps tapping order.
+TEST_F(PhotoGridViewModelTest, TogglingTwiceRemovesAndConfirmHandsOverTheSelectionInOrder) {
+    openWith(whole());
+    auto model = makeViewModel();
+    const auto& cells = waitForCells(*model, 6);
+    ASSERT_EQ(cells.size(), 6u);
+    // Newest first: located (August), then trip[4] .. trip[0].
+    cells[3].onSelected();  // trip[2]
+    cells[0].onSelected();  // located
+    cells[3].onSelected();  // trip[2] again: removed
+    cells[5].onSelected();  // trip[0]
+    auto states = checked(cells);
+    EXPECT_FALSE(states[cells[3].identity]);
+    EXPECT_TRUE(states[cells[0].identity]);
+    EXPECT_TRUE(states[cells[5].identity]);
+
+    model->confirmSelection();
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_EQ(identifiers(selections[0]),
+              (std::vector<std::string>{assetFor(located).localIdentifier,
+                                        assetFor(trip[0]).localIdentifier}));
+    EXPECT_EQ(closes, 0);
+    ASSERT_FALSE(events->events.empty());
+    const auto& confirmed = events->events.back();
+    EXPECT_EQ(confirmed.name, "photo_library_screen_confirm_selected_clicked");
+    ASSERT_TRUE(confirmed.properties);
+    EXPECT_EQ(confirmed.properties->at("assetsCount"), AnalyticsValue(std::int64_t{2}));
+
+    model->onClose();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(selections.size(), 1u);
+}
+
+TEST_F(PhotoGridViewModelTest, ResetEmptiesTheSelectionAndItsThumbnails) {
+    openWith(whole());
+    auto model = makeViewModel({assetFor(trip[1]), assetFor(trip[2])});
+    Latest<std::vector<AssetImagePtr>> images;
+    images.watch(model->selectedImages);
+    const auto& cells = waitForCells(*model, 6);
+    ASSERT_TRUE(clock->runUntil([&] { return images.has() && images.last().size() == 2; }));
+
+    model->processCommand(PhotoLibraryViewModel::Command::resetSelection);
+    ASSERT_TRUE(clock->runUntil([&] { return images.last().empty(); }));
+    for (const auto& [identity, isChecked] : checked(cells)) EXPECT_FALSE(isChecked) << identity;
+    model->confirmSelection();
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_TRUE(selections[0].empty());
+}
+
+// Only the presence of a location counts; an album without located photos is empty under
+// gpsOnly and says so.
+TEST_F(PhotoGridViewModelTest, FiltersKeepPhotosByLocationAndReportAnEmptyAlbum) {
+    openWith(whole());
+    auto model = makeViewModel();
+    Latest<bool> noContent;
+    noContent.watch(model->noContent);
+    Latest<AssetFilter> filter;
+    filter.watch(model->selectedFilter);
+    waitForCells(*model, 6);
+    EXPECT_FALSE(noContent.last());
+
+    struct Case {
+        const char* album;
+        AssetFilter filter;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"library", AssetFilter::gpsOnly, 1}, {"library", AssetFilter::withoutGPS, 5},
+        {"library", AssetFilter::all, 6},     {"Trip", AssetFilter::all, 5},
+        {"Trip", AssetFilter::withoutGPS, 5}, {"Trip", AssetFilter::gpsOnly, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.album) + " " + assetFilterAnalyticsValue(c.filter));
+        if (std::string(c.album) == "Trip")
+            fetchedCollection->setSelectedCollection(folderAlbum(*library, tripFolder));
+        model->setFilter(c.filter);
+        ASSERT_TRUE(clock->runUntil([&] {
+            return filter.has() && filter.last() == c.filter && sections.has() &&
+                   sections.last().size() == 1 && sections.last()[0].items.size() == c.count &&
+                   noContent.last() == (c.count == 0);
+        }));
+    }
+    const auto located = assetFor(this->located).localIdentifier;
+    model->setFilter(AssetFilter::gpsOnly);
+    fetchedCollection->setSelectedCollection(folderAlbum(*library, locatedFolder));
+    ASSERT_TRUE(
+        clock->runUntil([&] { return sections.last()[0].items.size() == 1 && !noContent.last(); }));
+    EXPECT_EQ(sections.last()[0].items[0].identity, located);
+}
+
+// Under "all" the grid is built from identifiers alone: a cell reads its photo's record when it
+// is first used, so a change made after the grid was built is what the selection receives.
+TEST_F(PhotoGridViewModelTest, AllFilterReadsAPhotoOnlyWhenItsCellAsks) {
+    openWith(whole());
+    auto model = makeViewModel();
+    auto cells = waitForCells(*model, 6);
+    const auto target = assetFor(trip[2]).localIdentifier;
+    auto cell = std::find_if(cells.begin(), cells.end(),
+                             [&](const auto& one) { return one.identity == target; });
+    ASSERT_NE(cell, cells.end());
+
+    ASSERT_FALSE(std::holds_alternative<kit::photos::WriteError>(
+        kit::photos::setLocation(trip[2], kit::photos::GeoPoint{48.85, 2.35})));
+    library->rescan();
+    ASSERT_TRUE(assetFor(trip[2]).location.has_value());
+
+    cell->onSelected();
+    model->confirmSelection();
+    ASSERT_EQ(selections.size(), 1u);
+    ASSERT_EQ(selections[0].size(), 1u);
+    EXPECT_EQ(selections[0][0].localIdentifier, target);
+    EXPECT_EQ(selections[0][0].location, (kit::photos::GeoPoint{48.85, 2.35}));
+}
+
+TEST_F(PhotoGridViewModelTest, WithoutAccessTheGridIsDeniedAndFetchesNothing) {
+    openWith(declined());
+    auto model = makeViewModel();
+    Latest<PhotoLibraryPermission> access;
+    access.watch(model->photoLibraryAuthorised);
+    Latest<bool> loading;
+    loading.watch(model->loadingContent);
+    Latest<bool> noContent;
+    noContent.watch(model->noContent);
+    sections.watch(model->section);
+    Latest<std::optional<std::string>> albumName;
+    albumName.watch(model->selectedAlbumName);
+
+    ASSERT_TRUE(clock->runUntil(
+        [&] { return access.has() && access.last() == PhotoLibraryPermission::denied; }));
+    drain(*library);
+    clock->time->advanceBy(1s);
+    EXPECT_FALSE(sections.has());
+    EXPECT_FALSE(albumName.has());
+    EXPECT_EQ(std::count(loading.values.begin(), loading.values.end(), true), 0);
+    EXPECT_EQ(noContent.values, std::vector<bool>{false});
+}
+
+// Use cases whose answers the test releases, to place them in virtual time.
+class ScriptedContext : public PhotoLibraryUseCases {
+public:
+    rx::Observable<PhotoLibraryPermission> photoLibraryAuthorization() const override {
+        return permission.asObservable();
+    }
+    rx::Observable<kit::photos::AssetCollection> selectedCollection() const override {
+        return rx::Observable<kit::photos::AssetCollection>::just({});
+    }
+    rx::Observable<FetchResultCollection> collectionAssets(
+        const kit::photos::AssetCollection&) const override {
+        return fetches.asObservable();
+    }
+    rx::Single<AssetImagePtr> image(const Asset&, kit::photos::PixelSize) const override {
+        return rx::Single<AssetImagePtr>::just(nullptr);
+    }
+    rx::Single<std::vector<AssetImagePtr>> images(const std::vector<Asset>&,
+                                                  kit::photos::PixelSize) const override {
+        return rx::Single<std::vector<AssetImagePtr>>::just({});
+    }
+
+    rx::BehaviorSubject<PhotoLibraryPermission> permission{PhotoLibraryPermission::notAsk};
+    rx::PublishSubject<FetchResultCollection> fetches;
+};
+
+// The loading cover waits 0.4 ms (not 400 ms) before it shows, content that comes sooner
+// cancels it, and it never shows without access.
+TEST(PhotoGridLoading, ShowsAfterFourHundredMicrosecondsOnlyWithAccess) {
+    struct Case {
+        const char* name;
+        PhotoLibraryPermission permission;
+        std::chrono::microseconds contentAt;
+        std::vector<rx::Recorded<bool>> expected;
+    };
+    using rx::test::next;
+    const Case cases[] = {
+        {"slow album",
+         PhotoLibraryPermission::authorized,
+         1000us,
+         {next(400us, true), next(1000us, false)}},
+        {"limited",
+         PhotoLibraryPermission::limited,
+         1000us,
+         {next(400us, true), next(1000us, false)}},
+        {"quick album", PhotoLibraryPermission::authorized, 399us, {next(399us, false)}},
+        {"denied", PhotoLibraryPermission::denied, 1000us, {next(400us, false)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto clock = std::make_shared<rx::VirtualTimeScheduler>();
+        auto context = std::make_shared<ScriptedContext>();
+        context->permission.onNext(c.permission);
+        PhotoLibraryViewModel model(context, {}, clock, clock);
+        auto observer = clock->createObserver<bool>();
+        auto subscription = model.loadingContent.subscribe(observer.asObserver());
+        clock->scheduleAt(c.contentAt, [context] { context->fetches.onNext({}); });
+        clock->advanceBy(2ms);
+        EXPECT_EQ(observer.events(), c.expected);
+        subscription.dispose();
+    }
+}
+
+}  // namespace
