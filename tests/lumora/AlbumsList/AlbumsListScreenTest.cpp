@@ -155,9 +155,15 @@ TEST_F(AlbumsListLibraryTest, ScreenShowsTheSectionsAfterItsSpinnerAndClosesOnAC
     auto* screen = dynamic_cast<AlbumsListController*>(opener->presentedViewController());
     ASSERT_TRUE(screen && screen->viewModel);
 
+    main->advanceBy(std::chrono::milliseconds(600));  // the presentation; nothing fetched yet
     EXPECT_EQ(screen->title().toStdString(), kit::ui::localized("SWITCH_ALBUM"));
     EXPECT_TRUE(screen->activity()->isAnimating());
+    EXPECT_TRUE(screen->activity()->isVisible());
     EXPECT_TRUE(screen->tableView()->sections().empty());
+    const char* screenshots = std::getenv("LUMORA_SCREENSHOT_DIR");
+    if (screenshots)
+        window->grab().save(QString::fromLocal8Bit(screenshots) +
+                            QStringLiteral("/albums-list-loading.png"));
 
     settle(1);
     EXPECT_FALSE(screen->activity()->isAnimating());
@@ -176,8 +182,9 @@ TEST_F(AlbumsListLibraryTest, ScreenShowsTheSectionsAfterItsSpinnerAndClosesOnAC
     EXPECT_TRUE(beach->albumImageView()->image());
     EXPECT_FALSE(beach->activity()->isAnimating());
 
-    if (const char* folder = std::getenv("LUMORA_SCREENSHOT_DIR"))
-        window->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/albums-list.png"));
+    if (screenshots)
+        window->grab().save(QString::fromLocal8Bit(screenshots) +
+                            QStringLiteral("/albums-list.png"));
 
     const QPointF centre = QRectF(beach->rect()).center();
     QMouseEvent press(QEvent::MouseButtonPress, centre, beach->mapToGlobal(centre), Qt::LeftButton,

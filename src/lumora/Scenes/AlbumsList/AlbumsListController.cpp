@@ -1,5 +1,6 @@
 #include "lumora/Scenes/AlbumsList/AlbumsListController.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <map>
@@ -65,10 +66,13 @@ void AlbumsListController::loadView() {
     titleLabel_->setContentsMargins(16, 14, 16, 6);
     column->addWidget(titleLabel_);
 
+    // The spinner sits over the middle of the table while the albums load.
+    auto* stack = new QGridLayout;
     tableView_ = new kit::ui::TableView(view);
-    column->addWidget(tableView_, 1);
-
+    stack->addWidget(tableView_, 0, 0);
     activity_ = new kit::ui::ActivityIndicator(kit::ui::ActivityIndicator::Style::large, view);
+    stack->addWidget(activity_, 0, 0, Qt::AlignCenter);
+    column->addLayout(stack, 1);
     setView(view);
 }
 
@@ -77,7 +81,6 @@ void AlbumsListController::viewDidLoad() {
     setTitle(title);
     titleLabel_->setText(title);
     activity_->startAnimating();
-    activity_->raise();
     if (!viewModel) return;
 
     // The table reports rows by position; the sections it shows are kept to find the model.
@@ -105,8 +108,4 @@ void AlbumsListController::viewDidLoad() {
 void AlbumsListController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     titleLabel_->setVisible(navigationController() == nullptr);
-    // Centred over the table, outside the layout.
-    const QSize size = activity_->sizeHint();
-    activity_->setGeometry((view()->width() - size.width()) / 2,
-                           (view()->height() - size.height()) / 2, size.width(), size.height());
 }
