@@ -50,7 +50,7 @@ double PhotoStack::fanExtent(std::size_t imageCount) {
 
 PhotoStack::PhotoStack(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
 }
 
 PhotoStack::PhotoStack(double size, double fontSize, StackDirection direction, double cornerRadius,
@@ -97,15 +97,31 @@ QString PhotoStack::countText() const {
 }
 
 QRectF PhotoStack::frameRect() const {
-    const QRect content = contentsRect();
+    const QRectF content = contentsRect();
     const double fan = fanExtent(originalImages_.size());
-    const double top = direction_ == StackDirection::topLeft ? fan : 0;
-    return {content.left() + fan, content.top() + top, size_, size_};
+    const double block = size_ + fan;
+    // With room for the whole fan, the fan and the top card are centred together; in less room
+    // the top card stays centred and the fan is cut at the edge.
+    const double left = content.width() >= block
+                            ? content.left() + (content.width() - block) / 2 + fan
+                            : content.left() + (content.width() - size_) / 2;
+    double top = content.top() + (content.height() - size_) / 2;
+    if (content.height() >= block) {
+        top = content.top() + (content.height() - block) / 2 +
+              (direction_ == StackDirection::topLeft ? fan : 0);
+    }
+    return {left, top, size_, size_};
 }
 
 QSize PhotoStack::sizeHint() const {
     const QMargins margins = contentsMargins();
     const int side = static_cast<int>(std::ceil(size_ + fanExtent(originalImages_.size())));
+    return {side + margins.left() + margins.right(), side + margins.top() + margins.bottom()};
+}
+
+QSize PhotoStack::minimumSizeHint() const {
+    const QMargins margins = contentsMargins();
+    const int side = static_cast<int>(std::ceil(size_));
     return {side + margins.left() + margins.right(), side + margins.top() + margins.bottom()};
 }
 

@@ -51,11 +51,13 @@ public:
     std::vector<Card> cards() const { return cards(originalImages_.size(), direction_); }
     // The number every card shows: all images, not only the drawn ones.
     QString countText() const;
-    // Where the top card sits in widget coordinates.
+    // Where the top card sits in widget coordinates: the fan and the card centred together when
+    // the widget has room for both, else the card centred and the fan cut at the edge.
     QRectF frameRect() const;
 
+    // The top card and the room of the fan; in less room, down to the card alone, the fan is cut.
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

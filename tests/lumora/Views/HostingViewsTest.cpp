@@ -82,6 +82,24 @@ TEST(ConfirmSelectionTest, SizeFollowsTheSelection) {
     EXPECT_EQ(image.size(), six);
 }
 
+// A screen may give the bar less height than the fan asks for: the top card stays level with
+// the button and the lower cards are cut at the bar's edge.
+TEST(ConfirmSelectionTest, SqueezedBarKeepsTheTopCardLevelWithTheButton) {
+    ConfirmSelectionHosting bar;
+    bar.setActionName(QStringLiteral("Update photos"));
+    bar.setSelectedImages(solidImages(6, Qt::red));
+    bar.resize(400, 66);
+    bar.layout()->activate();
+    bar.hostedView()->layout()->activate();
+    PhotoStack* stack = bar.hostedView()->photoStack();
+    ActionButton* button = bar.hostedView()->actionButton();
+    const QRectF topCard = stack->frameRect().translated(stack->mapTo(&bar, QPoint(0, 0)));
+    const QRect buttonFrame(button->mapTo(&bar, QPoint(0, 0)), button->size());
+    EXPECT_NEAR(topCard.center().y(), buttonFrame.center().y(), 1.0);
+    EXPECT_GE(topCard.top(), 0);
+    EXPECT_LE(topCard.bottom(), 66);
+}
+
 TEST(InfoTextTest, HostingForwardsTextAndNoneClearsIt) {
     InfoTextHosting hosting;
     EXPECT_EQ(hosting.hostedView()->text(), QString());

@@ -63,6 +63,7 @@ TEST(PhotoStackTest, SingleImageIsOneUnshiftedCardCountingOne) {
     stack.setOriginalImages({solidImage(Qt::red)});
     EXPECT_EQ(stack.countText(), QStringLiteral("1"));
     EXPECT_EQ(stack.sizeHint(), QSize(54, 54));
+    stack.resize(stack.sizeHint());
     EXPECT_EQ(stack.frameRect(), QRectF(0, 0, 54, 54));
 }
 
