@@ -197,6 +197,9 @@ TEST_F(FiltersTest, MenuListsEveryFilterChecksTheSelectedOneAndReportsBeforeSett
     auto binding = bind();
     filter.accept(AssetFilter::withoutGPS);
     kit::ui::CheckMenu* menu = view().filterMenu();
+    view().filterControl()->click();
+    EXPECT_TRUE(menu->isVisible()) << "the filter control opens the menu";
+    menu->hide();
     std::vector<std::string> titles;
     for (QAction* action : menu->actions()) titles.push_back(action->text().toStdString());
     std::vector<std::string> expected;

@@ -40,7 +40,8 @@ private:
     QPointer<kit::ui::TableView> tableView_;
     QPointer<kit::ui::ActivityIndicator> activity_;
     QPointer<QLabel> titleLabel_;
-    std::unique_ptr<kit::ui::TableAdapter> adapter_;
+    // Declared before the adapter, whose subscription writes it, so it outlives that.
     std::vector<AlbumsListSection> shown_;
+    std::unique_ptr<kit::ui::TableAdapter> adapter_;
     rx::DisposeBag bag_;
 };
