@@ -87,7 +87,8 @@ QWidget* EditorScreen::makeActionsBlock() {
     auto* padding = new QVBoxLayout(block);
     padding->setContentsMargins(16, 0, 16, 60);
     auto* content = new QWidget(block);
-    content->setFixedHeight(200);
+    // At least 200 high; the two location buttons need a little more, and get it.
+    content->setMinimumHeight(200);
     padding->addWidget(content);
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -102,7 +103,8 @@ QWidget* EditorScreen::makeActionsBlock() {
     QStringList titles;
     for (EditScope scope : allEditScopes()) titles << QString::fromStdString(editScopeTitle(scope));
     scopePicker_ = new kit::ui::SegmentedControl(titles, content);
-    scopePicker_->setAccessibleName(text("EditScope"));
+    // A label for assistive tools only; the control shows no label.
+    scopePicker_->setAccessibleName(QStringLiteral("EditScope"));
     stack->addWidget(scopePicker_);
     stack->addSpacing(10);
 
