@@ -36,7 +36,10 @@
 #include "lumora/Platform/PhotoLibrary/PhotoLibraryRegistration.h"
 #include "lumora/Platform/RemoteConfig/RemoteConfigService.h"
 #include "lumora/Routing/AppStoryboard.h"
+#include "lumora/Scenes/AlbumsList/AlbumsListScene.h"
+#include "lumora/Scenes/Editor/EditorScene.h"
 #include "lumora/Scenes/Finish/FinishScene.h"
+#include "lumora/Scenes/PhotoLibrary/PhotoLibraryScene.h"
 #include "rx/ThreadPoolScheduler.h"
 
 namespace {
@@ -91,6 +94,9 @@ void registerServices(di::Container& container) {
 
 // Scenes, each with its view model and storyboard screen; later parts of the app add theirs here.
 void registerScenes(di::Container& container) {
+    registerEditorScene(container);
+    registerPhotoLibraryScene(container);
+    registerAlbumsListScene(container);
     registerFinishScene(container);
 }
 

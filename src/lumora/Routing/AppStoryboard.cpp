@@ -2,10 +2,12 @@
 
 #include "kit/ui/Storyboard.h"
 #include "lumora/Routing/AnyViewHosting.h"
-#include "lumora/Routing/PlaceholderController.h"
 #include "lumora/Routing/PopFromEdgeSegue.h"
 #include "lumora/Routing/SwapSegue.h"
+#include "lumora/Scenes/AlbumsList/AlbumsListController.h"
+#include "lumora/Scenes/Editor/EditorController.h"
 #include "lumora/Scenes/Finish/FinishController.h"
+#include "lumora/Scenes/PhotoLibrary/PhotoLibraryController.h"
 
 // The resource lives in a static library: nothing else would pull its registration in. Outside
 // any namespace, as the registration function it names is.
@@ -24,6 +26,12 @@ void registerSegue(kit::ui::Storyboard& storyboard, const char* name) {
         });
 }
 
+template <class Controller>
+void registerController(kit::ui::Storyboard& storyboard, const char* name) {
+    storyboard.registerControllerClass(QString::fromLatin1(name),
+                                       [] { return std::make_shared<Controller>(); });
+}
+
 }  // namespace
 
 void registerNavigationClasses(kit::ui::Storyboard& storyboard) {
@@ -40,10 +48,10 @@ std::shared_ptr<kit::ui::Storyboard> loadAppStoryboard(di::Container* container,
         kit::ui::Storyboard::fromFile(QStringLiteral(":/ui/lumora-storyboard.json"), error);
     if (!storyboard) return nullptr;
     registerNavigationClasses(*storyboard);
-    storyboard->registerControllerClass(QStringLiteral("PlaceholderController"),
-                                        [] { return std::make_shared<PlaceholderController>(); });
-    storyboard->registerControllerClass(QStringLiteral("FinishController"),
-                                        [] { return std::make_shared<FinishController>(); });
+    registerController<EditorController>(*storyboard, "EditorController");
+    registerController<PhotoLibraryController>(*storyboard, "PhotoLibraryController");
+    registerController<AlbumsListController>(*storyboard, "AlbumsListController");
+    registerController<FinishController>(*storyboard, "FinishController");
     storyboard->setContainer(container);
     return storyboard;
 }

@@ -2,7 +2,6 @@
 list(APPEND LUMORA_SOURCES
     Routing/AnyViewHosting.cpp
     Routing/AppStoryboard.cpp
-    Routing/PlaceholderController.cpp
     Routing/PopFromEdgeAnimator.cpp
     Routing/PopFromEdgeSegue.cpp
     Routing/Router.cpp

@@ -4,7 +4,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Window.h"
 #include "lumora/AppDelegate.h"
-#include "lumora/Routing/PlaceholderController.h"
+#include "lumora/Scenes/Editor/EditorController.h"
 #include "lumora/Routing/PopFromEdgeSegue.h"
 #include "support/TemporaryHome.h"
 
@@ -23,7 +23,7 @@ protected:
     TemporaryHome home;
 };
 
-TEST_F(AppTopViewControllerTest, TheWindowOpensOnThePlaceholderInsideANavigationController) {
+TEST_F(AppTopViewControllerTest, TheWindowOpensOnTheEditorInsideANavigationController) {
     AppDelegate delegate;
     EXPECT_EQ(delegate.window(), nullptr);
     EXPECT_EQ(delegate.topViewController(), nullptr);
@@ -33,8 +33,12 @@ TEST_F(AppTopViewControllerTest, TheWindowOpensOnThePlaceholderInsideANavigation
     EXPECT_TRUE(window.isVisible());
     auto* navigation = dynamic_cast<kit::ui::NavigationController*>(window.rootViewController());
     ASSERT_TRUE(navigation);
-    EXPECT_TRUE(dynamic_cast<PlaceholderController*>(navigation->topViewController()));
-    EXPECT_EQ(delegate.topViewController(), navigation->topViewController());
+    auto* editor = dynamic_cast<EditorController*>(navigation->topViewController());
+    ASSERT_TRUE(editor);
+    // The editor shows its screen through an embedded child, which is what the user sees last.
+    ASSERT_EQ(editor->children().size(), 1u);
+    EXPECT_TRUE(editor->screen());
+    EXPECT_EQ(delegate.topViewController(), editor->children().front().get());
 }
 
 // Navigation controllers give way to what they show, presenters to what they present, and
