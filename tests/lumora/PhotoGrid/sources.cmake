@@ -1,4 +1,5 @@
 list(APPEND LUMORA_TEST_SOURCES
     PhotoGrid/GridFixture.cpp
     PhotoGrid/GridFixture.h
+    PhotoGrid/PhotoLibraryScreenTest.cpp
     PhotoGrid/PhotoLibraryViewModelTest.cpp)

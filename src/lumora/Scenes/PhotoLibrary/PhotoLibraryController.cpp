@@ -130,7 +130,8 @@ bool PhotoLibraryController::eventFilter(QObject* watched, QEvent* event) {
 
 QRect PhotoLibraryController::confirmBarFrame() {
     const QSize size = view()->size();
-    return QRect(0, size.height() - kConfirmBarHeight, size.width(), kConfirmBarHeight);
+    const QRect band(0, size.height() - kConfirmBarHeight, size.width(), kConfirmBarHeight);
+    return band.adjusted(16, 4, -16, -8);
 }
 
 QRect PhotoLibraryController::restrictedAccessFrame() {
