@@ -33,9 +33,14 @@ public:
         changed_.notify_all();
         return scheduled;
     }
-    bool waitForWork() {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 20s, [this] { return hasPendingWork(); });
+    // Runs what the other threads hand over until `done`; false if they stop handing over.
+    bool runUntil(const std::function<bool()>& done) {
+        for (;;) {
+            advanceBy(Duration::zero());
+            if (done()) return true;
+            std::unique_lock lock(mutex_);
+            if (!changed_.wait_for(lock, 20s, [this] { return hasPendingWork(); })) return false;
+        }
     }
 
 private:
@@ -70,7 +75,7 @@ TEST_F(EditorEndToEndTest, DateChangeIsWrittenIntoTheSelectedFiles) {
     store::TestStore<State, Action> store(initial, F(environment).reducer(), clock);
 
     store.send(F::AssetsSelected{chosen}, [&](State& state) { state.assets = chosen; });
-    ASSERT_TRUE(clock->waitForWork());
+    ASSERT_TRUE(clock->runUntil([&] { return !store.state().images.empty(); }));
     F::Images thumbnails;
     store.receive(
         [&](const Action& action) {
@@ -91,7 +96,8 @@ TEST_F(EditorEndToEndTest, DateChangeIsWrittenIntoTheSelectedFiles) {
                    state.alert.reset();
                    state.isProcessing = true;
                });
-    ASSERT_TRUE(clock->waitForWork());
+    // Success opens the finish screen at once.
+    ASSERT_TRUE(clock->runUntil([&] { return !segues.empty(); }));
     store.receive(F::SetDateCompleted{});
     store.advance();
     ASSERT_EQ(segues.size(), 1u);
