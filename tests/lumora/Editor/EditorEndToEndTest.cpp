@@ -1,6 +1,6 @@
-// The editor over the real scene context: a temporary photo library, the real repositories and
-// the metadata writer. A date change goes through the feature and is read back from the file by
-// exiftool.
+// The editor over the real scene context as the container composes it: a temporary photo
+// library, the real repositories and the metadata writer. A date change goes through the feature
+// and is read back from the file by exiftool.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -8,12 +8,13 @@
 #include <mutex>
 
 #include "AssetsProcessor/LibraryFiles.h"
-#include "kit/photos/ImageManager.h"
+#include "di/Container.h"
 #include "lumora/Platform/AssetsProcessor/AssetsProcessor.h"
 #include "lumora/Platform/OpeningAction/OpeningActionRepository.h"
-#include "lumora/Platform/PhotoLibrary/ImageManagerSource.h"
-#include "lumora/Platform/PhotoLibrary/PhotoLibraryRepository.h"
+#include "lumora/Platform/PhotoLibrary/PhotoLibraryRegistration.h"
 #include "lumora/Scenes/Editor/EditorFeature.h"
+#include "lumora/Scenes/Editor/EditorScene.h"
+#include "lumora/Scenes/Editor/EditorViewModel.h"
 #include "store/TestStore.h"
 
 namespace {
@@ -62,11 +63,18 @@ TEST_F(EditorEndToEndTest, DateChangeIsWrittenIntoTheSelectedFiles) {
     open();
     const std::vector<kit::photos::Asset> chosen = {assetNamed("a.jpg"), assetNamed("b.jpg")};
 
-    auto context = std::make_shared<EditorContext>(
-        std::make_shared<PhotoLibraryRepository>(
-            library_,
-            std::make_shared<ImageManagerSource>(std::make_shared<kit::photos::ImageManager>())),
-        std::make_shared<AssetsProcessor>(library_), std::make_shared<OpeningActionRepository>());
+    // Composed as the app composes it: the repositories, then the editor's registration.
+    di::Container container;
+    container.registerInstance(library_);
+    registerPhotoLibraryRepositories(container);
+    registerAssetsProcessor(container);
+    container.registerInstance(std::make_shared<OpeningActionRepository>())
+        .implements<OpeningActionRepositoryType>();
+    registerEditorScene(container);
+    auto viewModel = container.resolve<EditorViewModel>();
+    ASSERT_TRUE(viewModel) << viewModel.error().message();
+    auto context = viewModel.value()->useCases;
+    EXPECT_TRUE(std::dynamic_pointer_cast<EditorContext>(context));
     std::vector<EditorRouter::Segue> segues;
     EditorEnvironment environment{
         context, [&](const EditorRouter::Segue& segue) { segues.push_back(segue); }};
