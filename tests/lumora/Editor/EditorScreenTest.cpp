@@ -22,6 +22,7 @@
 #include "kit/ui/SegmentedControl.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/Strings.h"
+#include "kit/ui/View.h"
 #include "lumora/Routing/AppStoryboard.h"
 #include "lumora/Scenes/Editor/EditorController.h"
 #include "lumora/Scenes/Editor/EditorRouter.h"
@@ -273,8 +274,11 @@ TEST_F(EditorScreenTest, ScopeAndDatePickersAreBoundBothWays) {
     EXPECT_EQ(picker->selectedIndex(), 0);
     EXPECT_TRUE(screen().editLocationButton()->isVisible());
     click(picker, picker->segmentRect(1).center());
-    advance(1);
     EXPECT_EQ(state().editScope, EditScope::date);
+    // The date actions fade in.
+    EXPECT_LT(kit::ui::alpha(screen().currentScopePage()), 1.0);
+    advance(1);
+    EXPECT_EQ(kit::ui::alpha(screen().currentScopePage()), 1.0);
     EXPECT_TRUE(screen().changeDateButton()->isVisible());
     EXPECT_FALSE(screen().editLocationButton()->isVisible());
     editor->store()->send(store::binding(&State::editScope, EditScope::location));

@@ -96,10 +96,13 @@ void EditorController::showAlert(const std::optional<EditorFeature::AlertState>&
     if (!alert) return;
     auto controller = std::make_shared<kit::ui::AlertController>(
         QString::fromStdString(alert->title), QString::fromStdString(alert->message.value_or("")));
-    std::weak_ptr<Store> store = store_;
-    auto answer = [this, store](store::PresentationAction<Feature::Alert> action) {
-        alert_.reset();
-        if (auto target = store.lock()) target->send(action);
+    // The answer comes once the alert has faded out; this screen may be gone by then.
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto answer = [weak](store::PresentationAction<Feature::Alert> action) {
+        auto self = std::static_pointer_cast<EditorController>(weak.lock());
+        if (!self) return;
+        self->alert_.reset();
+        if (self->store_) self->store_->send(action);
     };
     bool hasCancel = false;
     for (const auto& button : alert->buttons) {
