@@ -1,5 +1,6 @@
 list(APPEND LUMORA_TEST_SOURCES
     PhotoGrid/GridFixture.cpp
     PhotoGrid/GridFixture.h
+    PhotoGrid/PhotoLibrarySceneTest.cpp
     PhotoGrid/PhotoLibraryScreenTest.cpp
     PhotoGrid/PhotoLibraryViewModelTest.cpp)

@@ -1,12 +1,14 @@
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryScene.h"
 
 #include "di/Container.h"
+#include "kit/photos/PhotoLibrary.h"
+#include "kit/ui/Strings.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryContext.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryController.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryRouter.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryViewModel.h"
 
-void registerPhotoLibraryScene(di::Container& container) {
+void registerPhotoLibraryScene(di::Container& container, kit::ui::FolderChooser chooser) {
     container
         .autoRegister<PhotoLibraryContext, FetchedCollectionRepositoryType,
                       PhotoLibraryRepositoryType>(di::Scope::perRequest)
@@ -21,12 +23,22 @@ void registerPhotoLibraryScene(di::Container& container) {
                 PhotoLibraryRepository::defaultBackgroundScheduler());
         });
     container.registerScreen<PhotoLibraryController>(
-        "PhotoLibrary", [](PhotoLibraryController& controller, di::Container& from) {
+        "PhotoLibrary", [chooser](PhotoLibraryController& controller, di::Container& from) {
             auto viewModel = from.resolve<PhotoLibraryViewModel>();
             if (!viewModel) return;
             controller.viewModel = viewModel.value();
             // Not owning: the container lives as long as the process, longer than any screen.
             std::shared_ptr<di::Container> unowned(std::shared_ptr<void>(), &from);
             controller.router = std::make_unique<PhotoLibraryRouter>(unowned, &controller);
+            auto library = from.resolve<kit::photos::PhotoLibrary>();
+            if (!library || !chooser) return;
+            controller.presentLimitedLibraryPicker = [chooser, library = library.value()](
+                                                         kit::ui::ViewController& presenter) {
+                chooser(presenter.view(),
+                        QString::fromStdString(kit::ui::localized("LIMITED_ACCESS_ADD_FOLDERS")),
+                        [library](std::vector<std::filesystem::path> folders) {
+                            if (!folders.empty()) library->addLimitedFolders(std::move(folders));
+                        });
+            };
         });
 }
