@@ -299,6 +299,8 @@ TEST_F(EditorScreenTest, RendersEachState) {
     const QString out = qEnvironmentVariable("EDITOR_SNAPSHOT_DIR");
     auto snapshot = [&](const char* name) {
         advance(1);
+        // Layout requests are posted events; let them run as the app's loop would.
+        QCoreApplication::sendPostedEvents();
         const QImage image = window->grab().toImage();
         EXPECT_FALSE(image.isNull()) << name;
         if (!out.isEmpty())
@@ -316,6 +318,8 @@ TEST_F(EditorScreenTest, RendersEachState) {
     snapshot("editor-date-scope");
     editor->store()->send(F::View{F::DuplicateWithoutLocation{}});
     snapshot("editor-processing");
+    window->resize(900, 640);
+    snapshot("editor-processing-wide");
 }
 
 }  // namespace

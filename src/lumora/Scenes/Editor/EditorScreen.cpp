@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr int kActionsMaximumWidth = 520;
+
 using Feature = EditorFeature;
 using State = Feature::State;
 
@@ -75,7 +77,14 @@ EditorScreen::EditorScreen(std::shared_ptr<Store> store, QWidget* parent)
     column->addWidget(slot, 0, Qt::AlignHCenter);
 
     column->addStretch(2);
-    column->addWidget(makeActionsBlock());
+    // Phone width at most: on a wide window the actions stay a readable column in the middle.
+    QWidget* actions = makeActionsBlock();
+    actions->setMaximumWidth(kActionsMaximumWidth);
+    auto* row = new QHBoxLayout;
+    row->addStretch(0);
+    row->addWidget(actions, 1);
+    row->addStretch(0);
+    column->addLayout(row);
     bind();
 }
 
