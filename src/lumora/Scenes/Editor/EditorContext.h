@@ -1,6 +1,5 @@
-// The editor's scene context: holds the photo library, the assets processor and the
-// opening-action store, and offers them only as the six use cases the editor needs.
-// Same threading as the use cases it offers.
+// The editor's scene context: three repositories offered only as the six use cases the editor
+// needs. Same threading as those use cases.
 #pragma once
 
 #include <memory>

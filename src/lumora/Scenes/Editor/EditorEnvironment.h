@@ -1,6 +1,5 @@
-// Everything the editor feature reaches outside itself: its use cases and navigation. The three
-// awaitable navigations open a screen whose callback resumes them; they never resume if the
-// callback is never called. Built on the main thread; navigate may be called from any thread.
+// Everything the editor feature reaches outside itself: its use cases and navigation. Built on
+// the main thread; navigate may be called from any thread.
 #pragma once
 
 #include <functional>
@@ -12,6 +11,8 @@
 #include "rx/Completable.h"
 #include "rx/Single.h"
 
+// The three awaitable navigations open a screen whose callback resumes them, once; they never
+// resume if the callback is never called, and a wait that was disposed ignores a late call.
 struct EditorEnvironment {
     std::shared_ptr<EditorUseCases> useCases;
     // Asks the router to perform the segue later, on the main thread; returns at once.

@@ -1,6 +1,5 @@
-// The editor's state machine: the selection and its thumbnails, the edit scope and date, the
-// three edits and the photos handed over from outside the app. The reducer runs on the main
-// thread; its effects reach the outside only through EditorEnvironment.
+// The editor's state machine: the selection and its thumbnails, the three edits and the photos
+// handed over from outside the app. The reducer runs on the main thread only.
 #pragma once
 
 #include <chrono>

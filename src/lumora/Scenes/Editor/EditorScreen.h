@@ -1,6 +1,5 @@
 // The editor's screen: the photo stack (or a progress indicator while an edit runs), the scope
-// picker and the actions of the chosen scope. Observes the feature's store and sends it the
-// view actions, reporting analytics first. Main thread only.
+// picker and that scope's actions, drawn from the feature's store. Main thread only.
 #pragma once
 
 #include <QWidget>
@@ -21,6 +20,7 @@ class CompactDatePicker;
 class SegmentedControl;
 }  // namespace kit::ui
 
+// Every control reports its analytics event before it sends its view action.
 class EditorScreen : public QWidget {
 public:
     using Store = store::Store<EditorFeature::State, EditorFeature::Action>;
