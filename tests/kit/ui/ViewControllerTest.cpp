@@ -109,6 +109,25 @@ TEST_F(ViewControllerTest, PresentAndDismissCompleteOnlyAfterTheAnimation) {
     EXPECT_TRUE(window.findChildren<QWidget*>(QStringLiteral("presentationLayer")).isEmpty());
 }
 
+// A screen closed while it is still sliding in (a quick double action) must leave the screen
+// beneath it in view once both animations have run.
+TEST_F(ViewControllerTest, DismissingDuringThePresentationLeavesThePresenterInView) {
+    auto root = make(QStringLiteral("Root"));
+    show(root);
+    auto modal = make(QStringLiteral("Modal"));
+    int presented = 0;
+    int dismissed = 0;
+    root->present(modal, true, [&] { ++presented; });
+    advance(0.1);
+    modal->dismiss(true, [&] { ++dismissed; });
+    advance(0.5);
+    EXPECT_EQ(presented, 1);
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_FALSE(root->view()->isHidden());
+    EXPECT_TRUE(root->view()->isVisible());
+}
+
 TEST_F(ViewControllerTest, OverFullScreenKeepsThePresenterInTheWindow) {
     auto root = make(QStringLiteral("Root"));
     show(root);

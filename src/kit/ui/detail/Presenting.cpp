@@ -149,7 +149,11 @@ void present(ViewController& source, ViewControllerPtr controller, bool animated
             tearDown(*presenter);
             return;
         }
-        if (fullScreen) showPresenterView(*presenter, false);
+        // A dismissal that began while this presentation was still sliding in has shown the
+        // presenter again already; hiding it now would leave the window blank.
+        const auto& pd = ViewControllerPrivate::of(*presented);
+        const bool dismissing = !pd.presentation || pd.presentation->dismissing;
+        if (fullScreen && !dismissing) showPresenterView(*presenter, false);
         presented->endAppearanceTransition();
         if (fullScreen) presenter->endAppearanceTransition();
         if (completion) completion();

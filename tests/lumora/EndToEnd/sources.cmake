@@ -1,0 +1,3 @@
+# The app driven from its window, and `lumora share` handing photos to it.
+list(APPEND LUMORA_TEST_SOURCES
+    EndToEnd/EditingFlowTest.cpp)
