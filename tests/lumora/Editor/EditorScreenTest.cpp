@@ -25,6 +25,7 @@
 #include "kit/ui/View.h"
 #include "lumora/Routing/AppStoryboard.h"
 #include "lumora/Scenes/Editor/EditorController.h"
+#include "lumora/Scenes/Editor/EditorPreview.h"
 #include "lumora/Scenes/Editor/EditorRouter.h"
 #include "lumora/Scenes/Editor/EditorScene.h"
 #include "lumora/Scenes/Editor/EditorViewModel.h"
@@ -92,7 +93,7 @@ protected:
         registerEditorScene(*container);
         // The use cases at the edge; the rest of the registration is the app's own.
         container->registerFactory<EditorViewModel>(di::Scope::perRequest, [this](di::Resolver&) {
-            return std::make_shared<EditorViewModel>(useCases);
+            return std::make_shared<EditorViewModel>(editorUseCases());
         });
         QString error;
         storyboard = kit::ui::Storyboard::fromJson(kStoryboard, &error);
@@ -118,6 +119,8 @@ protected:
         rx::setMainScheduler(nullptr);
         VirtualTimeTest::TearDown();
     }
+
+    virtual std::shared_ptr<EditorUseCases> editorUseCases() { return useCases; }
 
     EditorScreen& screen() { return *editor->screen(); }
     const State& state() { return editor->store()->state(); }
@@ -294,8 +297,31 @@ TEST_F(EditorScreenTest, ScopeAndDatePickersAreBoundBothWays) {
     EXPECT_EQ(state().selectedDate, date + 1h);
 }
 
-// Each state rendered; the PNGs go to EDITOR_SNAPSHOT_DIR when it is set.
-TEST_F(EditorScreenTest, RendersEachState) {
+AssetImagePtr solidImage(QColor color) {
+    kit::photos::Image image;
+    image.width = image.height = 60;
+    image.stride = 180;
+    for (int i = 0; i < 60 * 60; ++i) {
+        image.bytes.push_back(static_cast<std::uint8_t>(color.red()));
+        image.bytes.push_back(static_cast<std::uint8_t>(color.green()));
+        image.bytes.push_back(static_cast<std::uint8_t>(color.blue()));
+    }
+    return std::make_shared<const kit::photos::Image>(std::move(image));
+}
+
+// The editor over the preview use cases the gallery shows it with.
+class EditorPreviewTest : public EditorScreenTest {
+protected:
+    std::shared_ptr<EditorUseCases> editorUseCases() override {
+        return std::make_shared<EditorPreviewUseCases>(std::vector<AssetImagePtr>{
+            solidImage(QColor(0x4f, 0x8a, 0xc9)), solidImage(QColor(0xe0, 0x9a, 0x3e)),
+            solidImage(QColor(0x6a, 0xa8, 0x4f))});
+    }
+};
+
+// Each state rendered; the PNGs go to EDITOR_SNAPSHOT_DIR when it is set. A started edit keeps
+// the preview processing.
+TEST_F(EditorPreviewTest, RendersEachState) {
     const QString out = qEnvironmentVariable("EDITOR_SNAPSHOT_DIR");
     auto snapshot = [&](const char* name) {
         advance(1);
@@ -307,16 +333,17 @@ TEST_F(EditorScreenTest, RendersEachState) {
             image.save(QDir(out).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
     };
     snapshot("editor-empty");
-    select(assets({"a"}));
+    select(EditorPreviewUseCases::placeholderAssets(1));
+    EXPECT_EQ(screen().selectPhotoStack()->images().size(), 1u);
     snapshot("editor-one-photo");
-    editor_testing::Assets many;
-    for (int i = 0; i < 25; ++i) many.push_back(editor_testing::asset("p" + std::to_string(i)));
-    select(many);
+    select(EditorPreviewUseCases::placeholderAssets(25));
     EXPECT_EQ(screen().selectPhotoStack()->images().size(), 25u);
     snapshot("editor-25-photos");
     editor->store()->send(store::binding(&State::editScope, EditScope::date));
     snapshot("editor-date-scope");
     editor->store()->send(F::View{F::DuplicateWithoutLocation{}});
+    advance(3600);
+    EXPECT_TRUE(state().isProcessing);
     snapshot("editor-processing");
     window->resize(900, 640);
     snapshot("editor-processing-wide");

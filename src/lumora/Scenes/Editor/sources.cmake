@@ -5,6 +5,7 @@ list(APPEND LUMORA_SOURCES
     Scenes/Editor/EditorEnvironment.cpp
     Scenes/Editor/EditorEvent.cpp
     Scenes/Editor/EditorFeature.cpp
+    Scenes/Editor/EditorPreview.cpp
     Scenes/Editor/EditorRouter.cpp
     Scenes/Editor/EditorScene.cpp
     Scenes/Editor/EditorScreen.cpp
