@@ -1,6 +1,7 @@
 list(APPEND LUMORA_TEST_SOURCES
     PhotoGrid/GridFixture.cpp
     PhotoGrid/GridFixture.h
+    PhotoGrid/PhotoCollectionCellTest.cpp
     PhotoGrid/PhotoLibrarySceneTest.cpp
     PhotoGrid/PhotoLibraryScreenTest.cpp
     PhotoGrid/PhotoLibraryViewModelTest.cpp)
