@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "di/Container.h"
+#include "gallery/EditingScreens.h"
+#include "gallery/SampleLibrary.h"
 #include "kit/maps/view/MapGallery.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Gallery.h"
@@ -175,9 +177,16 @@ int runGallery(int argc, char** argv) {
     // Timers run on the main thread as in the app; the captures come before any of them fires.
     rx::setMainScheduler(rx::MainThreadScheduler::instance());
 
+    // Settings, indexes and photos of its own: the gallery never touches the user's.
+    gallery::SampleLibrary samples;
+    if (!samples.isValid()) {
+        std::fprintf(stderr, "lumora: cannot create a temporary folder\n");
+        return 1;
+    }
     AppDelegate delegate;
     Gallery gallery;
     addAppScreens(gallery, delegate);
+    gallery::addEditingScreens(gallery, samples);
     addFinishScreens(gallery, delegate);
     QStringList written;
     QString error;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <memory>
 #include <string>
@@ -182,6 +183,13 @@ TEST_F(FiltersTest, LabelsReadTheBoundAlbumAndFilterOrADash) {
     EXPECT_EQ(view().filterLabel()->text().toStdString(),
               filterText(assetFilterTitle(AssetFilter::withoutGPS)));
     EXPECT_EQ(screen.bar->selectedAlbum(), std::optional<std::string>("Camera"));
+    // The chips grow with their texts once the layout has run: nothing is cut short.
+    albumName.accept(std::string("Recents"));
+    QCoreApplication::sendPostedEvents();
+    for (FilterLabel* label : {view().albumLabel(), view().filterLabel()}) {
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    }
+    albumName.accept(std::string("Camera"));
     albumName.accept(std::nullopt);
     EXPECT_EQ(view().albumLabel()->text().toStdString(), albumText("-"));
 

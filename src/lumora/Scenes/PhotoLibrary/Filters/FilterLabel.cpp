@@ -15,6 +15,8 @@ void FilterLabel::setText(QString text) {
     if (text == text_) return;
     text_ = std::move(text);
     updateGeometry();
+    // The chip around the label takes its size from it and sits in the row's layout.
+    if (QWidget* chip = parentWidget()) chip->updateGeometry();
     update();
 }
 

@@ -1,0 +1,236 @@
+#include "gallery/EditingScreens.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <cstdio>
+#include <functional>
+
+#include "di/Container.h"
+#include "gallery/SampleLibrary.h"
+#include "kit/photos/PhotoLibrary.h"
+#include "kit/ui/ActivityIndicator.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/CollectionView.h"
+#include "kit/ui/Gallery.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/TopViewController.h"
+#include "kit/ui/Window.h"
+#include "lumora/AppDelegate.h"
+#include "lumora/Routing/AppStoryboard.h"
+#include "lumora/Scenes/AlbumsList/AlbumsListController.h"
+#include "lumora/Scenes/Editor/EditorController.h"
+#include "lumora/Scenes/Editor/EditorPreview.h"
+#include "lumora/Scenes/Editor/EditorRouter.h"
+#include "lumora/Scenes/Editor/EditorViewModel.h"
+#include "lumora/Scenes/PhotoLibrary/PhotoCollectionCell.h"
+#include "lumora/Scenes/PhotoLibrary/PhotoLibraryController.h"
+#include "lumora/Scenes/PhotoLibrary/PhotoLibraryRouter.h"
+#include "lumora/Views/ConfirmSelection.h"
+#include "rx/VirtualTimeScheduler.h"
+
+namespace gallery {
+namespace {
+
+using kit::ui::Gallery;
+using Feature = EditorFeature;
+using Access = SampleLibrary::Access;
+
+// Runs queued work, the library's answers and the animations (on the gallery's virtual clock)
+// until `ready` holds; false when it never does.
+bool settleUntil(const std::function<bool()>& ready) {
+    auto clock = std::dynamic_pointer_cast<rx::VirtualTimeScheduler>(kit::ui::animationScheduler());
+    QElapsedTimer timer;
+    timer.start();
+    while (!ready()) {
+        if (timer.elapsed() > 20000) return false;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (clock) clock->advanceBy(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+void warn(const char* screen) {
+    std::fprintf(stderr, "lumora: gallery: %s did not reach its state in time\n", screen);
+}
+
+// The app's window from its storyboard, over `delegate`'s container.
+std::unique_ptr<kit::ui::Window> appWindow(AppDelegate& delegate, QSize size) {
+    QString error;
+    auto storyboard = loadAppStoryboard(delegate.dependencyContainer().get(), &error);
+    if (!storyboard) {
+        std::fprintf(stderr, "lumora: %s\n", qPrintable(error));
+        return nullptr;
+    }
+    auto window = std::make_unique<kit::ui::Window>();
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->resize(size);
+    window->setRootViewController(storyboard->instantiateInitialViewController());
+    window->makeKeyAndVisible();
+    return window;
+}
+
+EditorController* editorIn(kit::ui::Window& window) {
+    auto* navigation = dynamic_cast<kit::ui::NavigationController*>(window.rootViewController());
+    return navigation ? dynamic_cast<EditorController*>(navigation->topViewController()) : nullptr;
+}
+
+template <class Controller>
+Controller* topIn(kit::ui::Window& window) {
+    return dynamic_cast<Controller*>(kit::ui::topViewController(window.rootViewController()));
+}
+
+// The editor with thumbnails drawn in code; `steps` bring its store into the state to show.
+Gallery::Builder editorScreen(SampleLibrary& library, std::function<void(EditorController&)> steps,
+                              std::size_t expectedImages) {
+    return [&library, steps, expectedImages](QSize size) -> std::unique_ptr<kit::ui::Window> {
+        AppDelegate& app = library.app(Access::whole);
+        const auto images = SampleLibrary::thumbnails(25);
+        app.dependencyContainer()->registerFactory<EditorViewModel>(
+            di::Scope::perRequest, [images](di::Resolver&) {
+                return std::make_shared<EditorViewModel>(
+                    EditorViewModel{std::make_shared<EditorPreviewUseCases>(images)});
+            });
+        auto window = appWindow(app, size);
+        EditorController* editor = window ? editorIn(*window) : nullptr;
+        if (!editor || !editor->store()) return window;
+        if (steps) steps(*editor);
+        if (!settleUntil([&] { return editor->store()->state().images.size() == expectedImages; }))
+            warn("the editor");
+        return window;
+    };
+}
+
+std::function<void(EditorController&)> select(std::size_t count) {
+    return [count](EditorController& editor) {
+        editor.store()->send(
+            Feature::AssetsSelected{EditorPreviewUseCases::placeholderAssets(count)});
+    };
+}
+
+// Waits for the library to answer its grant, then its newest photos.
+std::vector<kit::photos::Asset> newestPhotos(AppDelegate& app, std::size_t count) {
+    auto library = app.dependencyContainer()->resolve<kit::photos::PhotoLibrary>();
+    if (!library) return {};
+    bool answered = false;
+    library.value()->requestAuthorization([&answered](kit::photos::AuthorizationStatus) {
+        QMetaObject::invokeMethod(qApp, [&answered] { answered = true; });
+    });
+    if (!settleUntil([&] { return answered; })) return {};
+    auto albums = library.value()->fetchAssetCollections(
+        kit::photos::CollectionType::smartAlbum,
+        kit::photos::CollectionSubtype::smartAlbumUserLibrary);
+    if (albums.count() == 0) return {};
+    kit::photos::FetchOptions options;
+    options.sortByCreationDateDescending = true;
+    auto assets = library.value()->fetchAssets(albums.object(0), options);
+    std::vector<kit::photos::Asset> newest;
+    for (std::size_t i = 0; i < std::min(count, assets.count()); ++i)
+        newest.push_back(assets.object(i));
+    return newest;
+}
+
+// The photo grid over the sample library as the editor opens it; `ready` says when the screen
+// shows what it should, `then` may bring it further.
+Gallery::Builder gridScreen(
+    SampleLibrary& library, Access access, std::size_t preselected,
+    std::function<bool(PhotoLibraryController&)> ready,
+    std::function<void(PhotoLibraryController&, kit::ui::Window&)> then = {}) {
+    return [&library, access, preselected, ready,
+            then](QSize size) -> std::unique_ptr<kit::ui::Window> {
+        AppDelegate& app = access == Access::limited
+                               ? library.app(access, {library.folder("Trips")})
+                               : library.app(access);
+        const auto chosen =
+            preselected > 0 ? newestPhotos(app, preselected) : std::vector<kit::photos::Asset>{};
+        auto window = appWindow(app, size);
+        EditorController* editor = window ? editorIn(*window) : nullptr;
+        if (!editor || !editor->router) return window;
+        editor->router->navigate(EditorSegue::toPhotoLibrary({chosen, {}, {}}));
+        PhotoLibraryController* grid = nullptr;
+        const bool shown = settleUntil([&] {
+            grid = topIn<PhotoLibraryController>(*window);
+            return grid && ready(*grid);
+        });
+        if (!shown) {
+            warn("the photo grid");
+            return window;
+        }
+        if (then) then(*grid, *window);
+        return window;
+    };
+}
+
+// Cells on screen and every thumbnail among them drawn.
+bool showsPhotos(PhotoLibraryController& grid) {
+    kit::ui::CollectionView* collection = grid.grid();
+    if (collection->cellCount() == 0 || grid.activity()->isAnimating()) return false;
+    for (int i = 0; i < collection->cellCount(); ++i) {
+        auto* cell = dynamic_cast<PhotoCollectionCell*>(collection->cellAt({0, i}));
+        if (cell && cell->photoImageView()->showsPlaceholder()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void addEditingScreens(Gallery& gallery, SampleLibrary& library) {
+    gallery.addScreen(QStringLiteral("editor-empty"), editorScreen(library, {}, 0));
+    gallery.addScreen(QStringLiteral("editor-one-photo"), editorScreen(library, select(1), 1));
+    gallery.addScreen(QStringLiteral("editor-25-photos"), editorScreen(library, select(25), 25));
+    gallery.addScreen(
+        QStringLiteral("editor-date"),
+        editorScreen(
+            library,
+            [](EditorController& editor) {
+                select(3)(editor);
+                editor.store()->send(store::binding(&Feature::State::editScope, EditScope::date));
+            },
+            3));
+    gallery.addScreen(
+        QStringLiteral("editor-processing"),
+        editorScreen(
+            library,
+            [](EditorController& editor) {
+                select(4)(editor);
+                settleUntil([&] { return editor.store()->state().images.size() == 4; });
+                editor.store()->send(Feature::View{Feature::DuplicateWithoutLocation{}});
+            },
+            4));
+
+    gallery.addScreen(QStringLiteral("grid-selection"),
+                      gridScreen(library, Access::whole, 3, [](PhotoLibraryController& grid) {
+                          return showsPhotos(grid) && grid.confirmSelectionView()->isVisible();
+                      }));
+    gallery.addScreen(QStringLiteral("grid-limited"),
+                      gridScreen(library, Access::limited, 0, [](PhotoLibraryController& grid) {
+                          return showsPhotos(grid) && grid.restrictedAccessView()->isVisible();
+                      }));
+    gallery.addScreen(QStringLiteral("grid-no-access"),
+                      gridScreen(library, Access::declined, 0, [](PhotoLibraryController& grid) {
+                          return grid.noAccessLabel()->isVisible();
+                      }));
+    gallery.addScreen(
+        QStringLiteral("grid-no-content"),
+        gridScreen(library, Access::whole, 0, showsPhotos,
+                   [](PhotoLibraryController& grid, kit::ui::Window&) {
+                       // Nothing in the sample library carries a location.
+                       grid.viewModel->setFilter(AssetFilter::gpsOnly);
+                       if (!settleUntil([&] { return grid.noContentLabel()->isVisible(); }))
+                           warn("the empty grid");
+                   }));
+    gallery.addScreen(QStringLiteral("albums"),
+                      gridScreen(library, Access::whole, 0, showsPhotos,
+                                 [](PhotoLibraryController& grid, kit::ui::Window& window) {
+                                     grid.router->navigate(PhotoLibrarySegue{});
+                                     const bool listed = settleUntil([&] {
+                                         auto* albums = topIn<AlbumsListController>(window);
+                                         return albums && !albums->activity()->isAnimating();
+                                     });
+                                     if (!listed) warn("the album list");
+                                 }));
+}
+
+}  // namespace gallery
