@@ -73,18 +73,8 @@ using State = std::function<void(const ViewControllerPtr& top, QSize windowSize)
 // into `state` from its top-most controller.
 Gallery::Builder appScreen(AppDelegate& delegate, State state) {
     return [&delegate, state](QSize size) -> std::unique_ptr<kit::ui::Window> {
-        QString error;
-        auto storyboard = loadAppStoryboard(delegate.dependencyContainer().get(), &error);
-        if (!storyboard) {
-            std::fprintf(stderr, "lumora: %s\n", qPrintable(error));
-            return nullptr;
-        }
-        auto window = std::make_unique<kit::ui::Window>();
-        window->setAttribute(Qt::WA_DontShowOnScreen);
-        window->resize(size);
-        window->setRootViewController(storyboard->instantiateInitialViewController());
-        window->makeKeyAndVisible();
-        if (state) {
+        auto window = gallery::appWindow(delegate, size);
+        if (window && state) {
             if (ViewController* top = kit::ui::topViewController(window->rootViewController()))
                 state(top->shared_from_this(), size);
         }

@@ -56,22 +56,6 @@ void warn(const char* screen) {
     std::fprintf(stderr, "lumora: gallery: %s did not reach its state in time\n", screen);
 }
 
-// The app's window from its storyboard, over `delegate`'s container.
-std::unique_ptr<kit::ui::Window> appWindow(AppDelegate& delegate, QSize size) {
-    QString error;
-    auto storyboard = loadAppStoryboard(delegate.dependencyContainer().get(), &error);
-    if (!storyboard) {
-        std::fprintf(stderr, "lumora: %s\n", qPrintable(error));
-        return nullptr;
-    }
-    auto window = std::make_unique<kit::ui::Window>();
-    window->setAttribute(Qt::WA_DontShowOnScreen);
-    window->resize(size);
-    window->setRootViewController(storyboard->instantiateInitialViewController());
-    window->makeKeyAndVisible();
-    return window;
-}
-
 EditorController* editorIn(kit::ui::Window& window) {
     auto* navigation = dynamic_cast<kit::ui::NavigationController*>(window.rootViewController());
     return navigation ? dynamic_cast<EditorController*>(navigation->topViewController()) : nullptr;
@@ -175,6 +159,21 @@ bool showsPhotos(PhotoLibraryController& grid) {
 }
 
 }  // namespace
+
+std::unique_ptr<kit::ui::Window> appWindow(AppDelegate& delegate, QSize size) {
+    QString error;
+    auto storyboard = loadAppStoryboard(delegate.dependencyContainer().get(), &error);
+    if (!storyboard) {
+        std::fprintf(stderr, "lumora: %s\n", qPrintable(error));
+        return nullptr;
+    }
+    auto window = std::make_unique<kit::ui::Window>();
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->resize(size);
+    window->setRootViewController(storyboard->instantiateInitialViewController());
+    window->makeKeyAndVisible();
+    return window;
+}
 
 void addEditingScreens(Gallery& gallery, SampleLibrary& library) {
     gallery.addScreen(QStringLiteral("editor-empty"), editorScreen(library, {}, 0));

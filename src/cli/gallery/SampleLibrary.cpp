@@ -56,11 +56,10 @@ void writePhoto(const fs::path& file, int index, std::chrono::system_clock::time
     // Without EXIF the library dates a photo by its file time.
     std::error_code ignored;
     const auto age = std::chrono::system_clock::now() - taken;
-    fs::last_write_time(
-        file,
-        fs::file_time_type::clock::now() -
-            std::chrono::duration_cast<fs::file_time_type::duration>(age),
-        ignored);
+    fs::last_write_time(file,
+                        fs::file_time_type::clock::now() -
+                            std::chrono::duration_cast<fs::file_time_type::duration>(age),
+                        ignored);
 }
 
 }  // namespace
