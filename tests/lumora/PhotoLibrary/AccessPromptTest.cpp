@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <future>
 #include <optional>
 
+#include "kit/photos/PhotoLibrary.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/Window.h"
@@ -90,6 +93,44 @@ TEST_F(AccessPromptTest, DeclinesWithNothingOnScreenAndAsksNoOneWhenAFolderIsCon
     EXPECT_EQ(configured->scope, FolderGrant::Scope::wholeLibrary);
     EXPECT_EQ(configured->folders, std::vector<std::filesystem::path>{"/srv/photos"});
     EXPECT_EQ(root_->presentedViewController(), nullptr);
+}
+
+// From a screen without access the user chooses the folders again; the library takes the new
+// grant, and declining leaves the old one.
+TEST_F(AccessPromptTest, ChoosingAgainReplacesTheGrant) {
+    const auto root =
+        std::filesystem::temp_directory_path() / ("lumora-access-" + std::to_string(::getpid()));
+    const auto trips = root / "Trips";
+    std::filesystem::create_directories(trips);
+    kit::photos::PhotoLibraryOptions options;
+    options.databaseFile = root / "index.sqlite";
+    options.picturesFolder = root;
+    options.watchFolders = false;
+    options.prompt = [](std::function<void(FolderGrant)> reply) { reply(FolderGrant{}); };
+    auto library = std::make_shared<kit::photos::PhotoLibrary>(options);
+    // The status once everything queued before it has run.
+    auto status = [&library] {
+        std::promise<kit::photos::AuthorizationStatus> answer;
+        library->requestAuthorization(kit::photos::AccessLevel::readWrite,
+                                      [&answer](auto status) { answer.set_value(status); });
+        return answer.get_future().get();
+    };
+    ASSERT_EQ(status(), kit::photos::AuthorizationStatus::denied);
+
+    kit::ui::FolderChooser chooser = [trips](QWidget*, const QString&, kit::ui::FolderChoice done) {
+        done({trips});
+    };
+    for (const char* button : {"Don't Allow", "Choose a folder…"}) {
+        presentLibraryFoldersChoice(*root_, library, chooser);
+        auto* alert = dynamic_cast<kit::ui::AlertController*>(root_->presentedViewController());
+        ASSERT_TRUE(alert);
+        ASSERT_TRUE(alert->tapAction(QString::fromUtf8(button)));
+        clock_->advanceBy(std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(status(), kit::photos::AuthorizationStatus::limited);
+    EXPECT_EQ(library->grantedFolders(), std::vector<std::filesystem::path>{trips});
+    library.reset();
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "kit/photos/PhotoLibrary.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Strings.h"
 #include "rx/MainScheduler.h"
@@ -66,4 +67,16 @@ kit::photos::FolderPrompt alertFolderPrompt(std::function<kit::ui::ViewControlle
             ask(top, chooser, reply);
         });
     };
+}
+
+void presentLibraryFoldersChoice(kit::ui::ViewController& from,
+                                 std::shared_ptr<kit::photos::PhotoLibrary> library,
+                                 kit::ui::FolderChooser chooser) {
+    if (!library) return;
+    std::weak_ptr<kit::photos::PhotoLibrary> weak = library;
+    ask(&from, chooser, [weak](FolderGrant grant) {
+        auto library = weak.lock();
+        if (library && grant.scope != FolderGrant::Scope::declined)
+            library->changeFolderGrant(std::move(grant));
+    });
 }

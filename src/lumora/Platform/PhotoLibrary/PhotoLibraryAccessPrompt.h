@@ -5,11 +5,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "kit/photos/Authorization.h"
 #include "kit/ui/FolderChooser.h"
 #include "rx/Scheduler.h"
 
+namespace kit::photos {
+class PhotoLibrary;
+}
 namespace kit::ui {
 class ViewController;
 }
@@ -18,3 +22,9 @@ class ViewController;
 kit::photos::FolderPrompt alertFolderPrompt(std::function<kit::ui::ViewController*()> topController,
                                             kit::ui::FolderChooser chooser = kit::ui::chooseFolders,
                                             rx::SchedulerPtr main = nullptr);
+
+// The library's folders chosen again, from a screen that lacks access: the same choice as the first
+// time, shown over `from`; a new grant replaces the old one, "Don't Allow" leaves it as it is.
+void presentLibraryFoldersChoice(kit::ui::ViewController& from,
+                                 std::shared_ptr<kit::photos::PhotoLibrary> library,
+                                 kit::ui::FolderChooser chooser = kit::ui::chooseFolders);
