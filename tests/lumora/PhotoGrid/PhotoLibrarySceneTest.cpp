@@ -42,7 +42,8 @@ protected:
 };
 
 // The screen gets its view model only from a configuration an opener left in the container;
-// with one it also gets its router and the add-folders picker, which widens a limited grant.
+// with one it also gets its router, the settings page and the add-folders picker, which widens a
+// limited grant.
 TEST_F(PhotoGridSceneTest, CompletesTheScreenFromTheOpenersConfiguration) {
     di::Container container;
     auto library = openLibrary(only({tripFolder}));
@@ -78,6 +79,8 @@ TEST_F(PhotoGridSceneTest, CompletesTheScreenFromTheOpenersConfiguration) {
     controller.viewModel->onClose();
     EXPECT_EQ(closes, 1);
 
+    // The settings button asks for the library's folders again.
+    EXPECT_TRUE(controller.openSettings);
     ASSERT_TRUE(controller.presentLimitedLibraryPicker);
     controller.presentLimitedLibraryPicker(controller);
     ASSERT_EQ(titles.size(), 1u);

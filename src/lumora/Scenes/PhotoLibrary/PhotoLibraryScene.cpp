@@ -3,6 +3,7 @@
 #include "di/Container.h"
 #include "kit/photos/PhotoLibrary.h"
 #include "kit/ui/Strings.h"
+#include "lumora/Platform/PhotoLibrary/PhotoLibraryAccessPrompt.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryContext.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryController.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryRouter.h"
@@ -32,6 +33,12 @@ void registerPhotoLibraryScene(di::Container& container, kit::ui::FolderChooser 
             controller.router = std::make_unique<PhotoLibraryRouter>(unowned, &controller);
             auto library = from.resolve<kit::photos::PhotoLibrary>();
             if (!library || !chooser) return;
+            // Lumora's own settings page for the library is the choice of its folders.
+            std::weak_ptr<kit::ui::ViewController> weak = controller.weak_from_this();
+            controller.openSettings = [weak, chooser, library = library.value()] {
+                if (auto screen = weak.lock())
+                    presentLibraryFoldersChoice(*screen, library, chooser);
+            };
             controller.presentLimitedLibraryPicker = [chooser, library = library.value()](
                                                          kit::ui::ViewController& presenter) {
                 chooser(presenter.view(),
