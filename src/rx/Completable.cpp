@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "rx/detail/MergeState.h"
+
 namespace rx {
 
 Completable::Completable() : Completable(Observable<Unit>::empty()) {}
@@ -48,6 +50,19 @@ Completable Completable::merge(std::vector<Completable> sources) {
     observables.reserve(sources.size());
     for (auto& source : sources) observables.push_back(std::move(source.source_));
     return Completable(rx::merge(std::move(observables)));
+}
+
+Completable Completable::mergeDelayError(std::vector<Completable> sources) {
+    return Completable(Observable<Unit>::create([sources = std::move(sources)](Observer<Unit> o) {
+        if (sources.empty()) {
+            o.onCompleted();
+            return Disposable();
+        }
+        auto state = std::make_shared<detail::MergeState<Unit>>(std::move(o), sources.size(),
+                                                                detail::ErrorMode::afterAll);
+        for (const auto& source : sources) state->subscribe(source.source_);
+        return state->group().asDisposable();
+    }));
 }
 
 Disposable Completable::subscribe(std::function<void()> onCompleted,

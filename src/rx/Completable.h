@@ -25,6 +25,10 @@ public:
     // Starts all, without waiting; completes when all have completed; the first error is passed
     // on and disposes the rest. An empty list completes at once.
     static Completable merge(std::vector<Completable> sources);
+    // Starts all, without waiting, and ends only once every one has ended: then fails with the
+    // first error reported, or completes. For work whose outcome must be settled before anyone
+    // is told it failed. An empty list completes at once.
+    static Completable mergeDelayError(std::vector<Completable> sources);
 
     Disposable subscribe(std::function<void()> onCompleted,
                          std::function<void(Error)> onError = {}) const;

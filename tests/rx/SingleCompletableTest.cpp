@@ -129,6 +129,45 @@ TEST(CompletableTest, MergeCompletesWhenAllComplete) {
     EXPECT_TRUE(emptyCompleted);
 }
 
+TEST(CompletableTest, MergeDelayErrorReportsTheFirstErrorOnlyOnceAllHaveEnded) {
+    std::vector<std::string> started;
+    std::vector<std::function<void()>> completions;
+    std::vector<std::function<void(rx::Error)>> fails;
+    auto task = [&](std::string name) {
+        return rx::Completable::create([&, name](auto onCompleted, auto onError) {
+            started.push_back(name);
+            completions.push_back(onCompleted);
+            fails.push_back(onError);
+            return rx::Disposable();
+        });
+    };
+    auto immediateFailure = failure("at once");
+    auto failingAtOnce = rx::Completable::create([&](auto, auto onError) {
+        started.push_back("failing");
+        onError(immediateFailure);
+        return rx::Disposable();
+    });
+    std::vector<rx::Error> errors;
+    bool completed = false;
+    rx::Completable::mergeDelayError({failingAtOnce, task("a"), task("b")})
+        .subscribe([&] { completed = true; }, [&](rx::Error e) { errors.push_back(e); });
+    EXPECT_EQ(started, (std::vector<std::string>{"failing", "a", "b"}));
+
+    completions[0]();
+    EXPECT_TRUE(errors.empty()) << "b is still running";
+    fails[1](failure("later"));
+    EXPECT_EQ(errors, std::vector<rx::Error>{immediateFailure});
+    EXPECT_FALSE(completed);
+
+    bool allCompleted = false;
+    rx::Completable::mergeDelayError({rx::Completable::empty(), rx::Completable::empty()})
+        .subscribe([&] { allCompleted = true; });
+    EXPECT_TRUE(allCompleted);
+    bool emptyCompleted = false;
+    rx::Completable::mergeDelayError({}).subscribe([&] { emptyCompleted = true; });
+    EXPECT_TRUE(emptyCompleted);
+}
+
 TEST(CompletableTest, AndThenRunsInSequenceAndStopsOnError) {
     std::vector<std::string> log;
     auto step = [&](std::string name) {

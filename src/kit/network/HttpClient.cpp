@@ -1,5 +1,6 @@
 #include "kit/network/HttpClient.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -76,8 +77,28 @@ void deliver(RequestState& state, HttpResponse response) {
     state.finished.notify_all();
 }
 
+// The client's network thread. What lives on it is deleted by the thread itself once its event
+// loop has ended, not through deleteLater(): Qt stops delivering events, deferred deletions
+// included, once the application object is gone, and a client may end after it.
+class NetworkThread final : public QThread {
+public:
+    explicit NetworkThread(QObject* context) : context_(context) {
+        setObjectName(QStringLiteral("Network"));
+    }
+
+protected:
+    void run() override {
+        exec();
+        delete context_;
+    }
+
+private:
+    QObject* context_;
+};
+
 // Joins the network threads of clients destroyed from their own completions; a thread cannot
-// wait for itself. Joined at exit at the latest, so nothing is left running or leaked.
+// wait for itself. They are joined when the application object is destroyed (while Qt can still
+// wind them down) and at exit at the latest, so nothing is left running or leaked.
 class ThreadReaper {
 public:
     static ThreadReaper& instance() {
@@ -100,15 +121,27 @@ public:
                                   *finished = true;
                               }),
                               finished);
+        // Qt forgets its post routines once it has run them, so each application object gets its
+        // own registration.
+        if (!joinOnQuitRegistered_ && QCoreApplication::instance()) {
+            joinOnQuitRegistered_ = true;
+            qAddPostRoutine([] { instance().joinAll(); });
+        }
     }
 
-    ~ThreadReaper() {
-        for (auto& entry : reapers_) entry.first.join();
-    }
+    ~ThreadReaper() { joinAll(); }
 
 private:
+    void joinAll() {
+        std::lock_guard lock(mutex_);
+        for (auto& entry : reapers_) entry.first.join();
+        reapers_.clear();
+        joinOnQuitRegistered_ = false;
+    }
+
     std::mutex mutex_;
     std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> reapers_;
+    bool joinOnQuitRegistered_ = false;
 };
 
 }  // namespace
@@ -128,7 +161,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
     std::string userAgent;
     std::shared_ptr<PathSource> pathSource;
 
-    // Guards posting to `context` against its deletion in ~HttpClient.
+    // Guards posting to `context`: nothing is posted once the client is closing.
     std::mutex postMutex;
     bool closing = false;
     QThread* thread = nullptr;
@@ -222,9 +255,8 @@ HttpClient::HttpClient(Options options) : impl_(std::make_shared<Impl>()) {
     impl_->userAgent = std::move(options.userAgent);
     impl_->pathSource =
         options.pathSource ? std::move(options.pathSource) : makeNetlinkPathSource();
-    impl_->thread = new QThread();
-    impl_->thread->setObjectName(QStringLiteral("Network"));
     impl_->context = new QObject();
+    impl_->thread = new NetworkThread(impl_->context);
     impl_->context->moveToThread(impl_->thread);
     impl_->thread->start();
 }
@@ -242,10 +274,9 @@ std::shared_ptr<HttpClient> HttpClient::create(Options options) {
 HttpClient::~HttpClient() {
     {
         std::lock_guard lock(impl_->postMutex);
+        // The context is deleted by the network thread as it winds down, together with the
+        // manager and the replies still running.
         impl_->closing = true;
-        // Deleted on the network thread as it winds down, together with the manager and the
-        // replies still running.
-        impl_->context->deleteLater();
     }
     QThread* thread = impl_->thread;
     thread->quit();

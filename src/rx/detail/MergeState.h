@@ -1,5 +1,6 @@
-// Joins several sources into one observer: events are serialized, the first error wins and
-// disposes the rest, and completion comes once every counted source has completed. Thread-safe.
+// Joins several sources into one observer: events are serialized and completion comes once every
+// counted source has completed. The first error wins; it either disposes the rest at once or,
+// with ErrorMode::afterAll, is held until every other source has ended too. Thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -12,11 +13,14 @@
 
 namespace rx::detail {
 
+enum class ErrorMode { immediate, afterAll };
+
 template <class T>
 class MergeState : public std::enable_shared_from_this<MergeState<T>> {
 public:
-    MergeState(Observer<T> downstream, std::size_t sources)
-        : downstream_(std::move(downstream)), active_(sources) {}
+    MergeState(Observer<T> downstream, std::size_t sources,
+               ErrorMode errorMode = ErrorMode::immediate)
+        : downstream_(std::move(downstream)), errorMode_(errorMode), active_(sources) {}
 
     // Counts one more source that must complete before the result does.
     void expectSource() {
@@ -42,6 +46,12 @@ public:
         if (!done_) downstream_.onNext(value);
     }
     void fail(const Error& error) {
+        if (errorMode_ == ErrorMode::afterAll) {
+            std::lock_guard lock(gate_);
+            if (!firstError_) firstError_ = error;
+            endOne();
+            return;
+        }
         {
             std::lock_guard lock(gate_);
             if (done_) return;
@@ -52,18 +62,29 @@ public:
     }
     void completeOne() {
         std::lock_guard lock(gate_);
-        if (done_ || --active_ > 0) return;
-        done_ = true;
-        downstream_.onCompleted();
+        endOne();
     }
 
     const CompositeDisposable& group() const { return group_; }
 
 private:
+    // Called with gate_ held.
+    void endOne() {
+        if (done_ || --active_ > 0) return;
+        done_ = true;
+        if (firstError_) {
+            downstream_.onError(firstError_);
+        } else {
+            downstream_.onCompleted();
+        }
+    }
+
     // Held while calling downstream; recursive so a downstream observer may feed a source again.
     std::recursive_mutex gate_;
     const Observer<T> downstream_;
+    const ErrorMode errorMode_;
     CompositeDisposable group_;
+    Error firstError_;
     std::size_t active_;
     bool done_ = false;
 };

@@ -211,13 +211,13 @@ TEST_F(AssetsProcessorTest, CopyOfAPhotoWhoseDataCannotBeRewrittenFails) {
 
     const auto error = errorAs<PlatformError>(
         await(context().copyWithoutLocation(assets({"broken.jpg", "good.jpg"}))));
-    drain();
 
     ASSERT_TRUE(error);
     EXPECT_FALSE(error->localizedDescription.empty());
     EXPECT_EQ(bytesOf(photos() / "broken.jpg"), broken);
-    // The good photo of the same list is still copied.
-    EXPECT_EQ(filesInPhotos().size(), 3u);
+    // The good photo of the same list is copied, whole, before the error is reported.
+    EXPECT_EQ(filesInPhotos(),
+              (std::vector<std::string>{"broken.jpg", "good (no location).jpg", "good.jpg"}));
 }
 
 TEST_F(AssetsProcessorTest, CopyWithoutAuthorizationFailsAndCreatesNothing) {

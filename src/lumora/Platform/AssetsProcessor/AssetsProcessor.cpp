@@ -62,7 +62,7 @@ rx::Completable AssetsProcessor::setLocation(std::vector<Asset> assets, double l
     changes.reserve(assets.size());
     for (const Asset& asset : assets)
         changes.push_back(setLocationOfOne(asset, latitude, longitude));
-    return rx::Completable::merge(std::move(changes));
+    return rx::Completable::mergeDelayError(std::move(changes));
 }
 
 rx::Completable AssetsProcessor::setLocationOfOne(const Asset& asset, double latitude,
@@ -100,7 +100,7 @@ rx::Completable AssetsProcessor::copyWithoutLocation(std::vector<Asset> assets) 
     std::vector<rx::Completable> copies;
     copies.reserve(assets.size());
     for (const Asset& asset : assets) copies.push_back(copyOne(asset));
-    return rx::Completable::merge(std::move(copies));
+    return rx::Completable::mergeDelayError(std::move(copies));
 }
 
 rx::Completable AssetsProcessor::copyOne(const Asset& asset) const {

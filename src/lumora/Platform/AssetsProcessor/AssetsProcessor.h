@@ -19,8 +19,10 @@ class AssetsProcessorRepositoryType {
 public:
     virtual ~AssetsProcessorRepositoryType() = default;
 
-    // Nothing starts before subscription. Lists run their assets concurrently; the stream fails
-    // with the first failure once started, yet every asset of the list is still attempted.
+    // Nothing starts before subscription. Lists run their assets concurrently and every asset is
+    // attempted, also after one has failed. The stream ends once every asset's change has ended,
+    // failing with the first failure reported, so whoever hears of an error sees the library as
+    // it stays.
     virtual rx::Completable setLocation(std::vector<kit::photos::Asset> assets, double latitude,
                                         double longitude) const = 0;
     virtual rx::Completable setCreationDate(std::chrono::system_clock::time_point date,

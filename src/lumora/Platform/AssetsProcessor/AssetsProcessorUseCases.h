@@ -39,7 +39,8 @@ public:
     }
 };
 
-// One date change per asset, merged: all are attempted and the first failure is reported.
+// One date change per asset, merged like the processor's lists: all are attempted and the first
+// failure is reported once every change has ended.
 class SetCreationDateForAssetsFromHolder : public virtual AssetsProcessorRepositoryHolderType,
                                            public virtual SetCreationDateForAssetsUseCase {
 public:
@@ -49,7 +50,7 @@ public:
         std::vector<rx::Completable> changes;
         changes.reserve(assets.size());
         for (auto& asset : assets) changes.push_back(processor->setCreationDate(date, asset));
-        return rx::Completable::merge(std::move(changes));
+        return rx::Completable::mergeDelayError(std::move(changes));
     }
 };
 
