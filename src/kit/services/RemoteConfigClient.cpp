@@ -9,6 +9,7 @@
 #include "kit/network/HttpClient.h"
 #include "kit/services/XdgDirs.h"
 #include "kit/services/detail/Files.h"
+#include "kit/text/Numbers.h"
 #include "rx/SerialQueue.h"
 
 namespace kit::services {
@@ -192,11 +193,7 @@ std::optional<double> RemoteConfigClient::numberValue(const std::string& key) co
     if (!value->is_string()) return std::nullopt;
     const auto& text = value->get_ref<const std::string&>();
     if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double number = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE) return std::nullopt;
-    return number;
+    return kit::text::parseDouble(text);
 }
 
 std::optional<bool> RemoteConfigClient::boolValue(const std::string& key) const {

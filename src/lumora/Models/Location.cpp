@@ -1,15 +1,13 @@
 #include "lumora/Models/Location.h"
 
 #include <cmath>
-#include <cstdio>
+
+#include "kit/text/Numbers.h"
 
 namespace {
 
 std::string fourDecimals(double value) {
-    const double rounded = std::round(value * 10000.0) / 10000.0;
-    char buffer[512];  // "%.4f" of the largest double needs 309 digits before the point
-    std::snprintf(buffer, sizeof buffer, "%.4f", rounded);
-    return buffer;
+    return kit::text::fixed(std::round(value * 10000.0) / 10000.0, 4);
 }
 
 }  // namespace

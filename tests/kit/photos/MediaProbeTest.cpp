@@ -13,6 +13,7 @@
 
 #include "LibraryFixture.h"
 #include "kit/photos/detail/MediaProbe.h"
+#include "support/CommaDecimalLocale.h"
 
 namespace kit::photos::testing {
 namespace {
@@ -173,6 +174,24 @@ TEST(MediaProbe, ParsesDatesCoordinatesAndIso6709) {
     EXPECT_DOUBLE_EQ(*parseXmpCoordinate("2,15,36W"), -(2 + 15 / 60.0 + 36 / 3600.0));
     EXPECT_DOUBLE_EQ(*parseXmpCoordinate("-12.25"), -12.25);
     EXPECT_FALSE(parseXmpCoordinate("north"));
+}
+
+TEST(MediaProbe, CoordinatesAreReadWithAPointUnderADecimalCommaLocale) {
+    CommaDecimalLocale locale;
+    ASSERT_TRUE(locale.active());
+    EXPECT_EQ(parseIso6709("+48.85837+002.29448/"), (GeoPoint{48.85837, 2.29448}));
+    EXPECT_EQ(parseIso6709("-33.8688+151.2093+058.000/"), (GeoPoint{-33.8688, 151.2093}));
+    EXPECT_DOUBLE_EQ(*parseXmpCoordinate("48,30.5N"), 48 + 30.5 / 60);
+    EXPECT_DOUBLE_EQ(*parseXmpCoordinate("-12.25"), -12.25);
+
+    TempDir dir;
+    const fs::path file = dir.path() / "clip.mp4";
+    // The container keeps four decimals; its demuxer prints them with snprintf.
+    if (!makeVideo(file, "2021-03-04T05:06:07Z", "+48.8584+002.2945/")) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    EXPECT_EQ(probe(file, fs::path(file.string() + ".xmp")).location,
+              (GeoPoint{48.8584, 2.2945}));
 }
 
 TEST(MediaProbe, ReadsExifDateOffsetAndGpsOfAJpeg) {

@@ -8,6 +8,7 @@
 #include "kit/network/HttpClient.h"
 #include "kit/services/RemoteConfigClient.h"
 #include "rx/QueueLabel.h"
+#include "support/CommaDecimalLocale.h"
 #include "support/LoopbackHttpServer.h"
 
 namespace kit::services {
@@ -199,11 +200,18 @@ TEST_F(RemoteConfigClientTest, TypedReadsOfValues) {
         {"nothing", std::nullopt, std::nullopt, std::nullopt},
         {"missing", std::nullopt, std::nullopt, std::nullopt},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
-        EXPECT_EQ(client->stringValue(c.key), c.text);
-        EXPECT_EQ(client->numberValue(c.key), c.number);
-        EXPECT_EQ(client->boolValue(c.key), c.boolean);
+    for (const bool decimalComma : {false, true}) {
+        std::optional<CommaDecimalLocale> locale;
+        if (decimalComma) {
+            locale.emplace();
+            ASSERT_TRUE(locale->active());
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.key) + (decimalComma ? " under a decimal comma" : ""));
+            EXPECT_EQ(client->stringValue(c.key), c.text);
+            EXPECT_EQ(client->numberValue(c.key), c.number);
+            EXPECT_EQ(client->boolValue(c.key), c.boolean);
+        }
     }
 }
 

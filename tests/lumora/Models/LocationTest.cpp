@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "lumora/Models/Location.h"
+#include "support/CommaDecimalLocale.h"
 
 namespace {
 
-TEST(Location, CoordinateTextRoundsHalvesAwayFromZeroBeforePrinting) {
+void expectCoordinateTexts() {
     struct Case {
         double latitude;
         double longitude;
@@ -31,6 +32,16 @@ TEST(Location, CoordinateTextRoundsHalvesAwayFromZeroBeforePrinting) {
         EXPECT_EQ((Location{c.latitude, c.longitude}.coordinateText()), c.expected)
             << c.latitude << " " << c.longitude;
     }
+}
+
+TEST(Location, CoordinateTextRoundsHalvesAwayFromZeroBeforePrinting) {
+    expectCoordinateTexts();
+}
+
+TEST(Location, CoordinateTextKeepsThePointUnderADecimalCommaLocale) {
+    CommaDecimalLocale locale;
+    ASSERT_TRUE(locale.active());
+    expectCoordinateTexts();
 }
 
 TEST(Location, EqualityIsExactWithoutTolerance) {

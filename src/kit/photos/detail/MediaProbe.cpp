@@ -25,6 +25,9 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "kit/text/Numbers.h"
+#include "kit/text/ThreadCLocale.h"
+
 namespace kit::photos::detail {
 namespace {
 
@@ -197,6 +200,9 @@ void readSidecar(const std::filesystem::path& sidecar, ProbeResult& result) {
 }
 
 void readContainer(const std::filesystem::path& file, ProbeResult& result) {
+    // The demuxers print some coordinates into the metadata with snprintf, which follows the
+    // locale.
+    const kit::text::ThreadCLocale cNumbers;
     AVFormatContext* context = nullptr;
     if (avformat_open_input(&context, file.c_str(), nullptr, nullptr) != 0) return;
     const AVDictionary* metadata = context->metadata;
@@ -629,13 +635,9 @@ std::optional<GeoPoint> parseIso6709(std::string_view text) {
             ++end;
         }
         if (end == pos + 1) return std::nullopt;
-        const std::string piece(text.substr(pos, end - pos));
+        const auto piece = text.substr(pos, end - pos);
         pos = end;
-        try {
-            return std::stod(piece);
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
+        return kit::text::parseDouble(piece);
     };
     std::size_t pos = 0;
     const auto latitude = number(pos);
@@ -659,15 +661,12 @@ std::optional<double> parseXmpCoordinate(std::string_view text) {
     std::size_t parts = 0;
     while (!text.empty()) {
         const auto comma = text.find(',');
-        const std::string piece(text.substr(0, comma));
-        try {
-            std::size_t used = 0;
-            const double v = std::stod(piece, &used);
-            if (used != piece.size()) return std::nullopt;
-            value += v / scale;
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
+        auto piece = text.substr(0, comma);
+        while (!piece.empty() && std::isspace(static_cast<unsigned char>(piece.front())))
+            piece.remove_prefix(1);
+        const auto v = kit::text::parseDouble(piece);
+        if (!v) return std::nullopt;
+        value += *v / scale;
         scale *= 60;
         if (++parts > 3) return std::nullopt;
         if (comma == std::string_view::npos) break;

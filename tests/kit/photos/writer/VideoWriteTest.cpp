@@ -7,6 +7,7 @@
 
 #include "Tools.h"
 #include "kit/photos/writer/MetadataWriter.h"
+#include "support/CommaDecimalLocale.h"
 
 namespace {
 
@@ -102,6 +103,23 @@ TEST_P(VideoWriteTest, NewLocationReplacesTheOldOneAndKeepsTheStreams) {
     expectOnlyChanged(video_, {"GPS", "Location"});
     EXPECT_EQ(writer_test::namesIn(folder_.path()),
               std::vector<std::string>{video_.filename().string()});
+}
+
+TEST_P(VideoWriteTest, ALocationIsWrittenWithAPointUnderADecimalCommaLocale) {
+    const GeoPoint point{48.85837012, 2.29448131};
+    {
+        CommaDecimalLocale locale;
+        ASSERT_TRUE(locale.active());
+        const auto result = kit::photos::setLocation(video_, point);
+        ASSERT_FALSE(errorOf(result)) << describe(result);
+    }
+    const json tags = videoTagsOf(video_);
+    const auto points = coordinatesIn(tags);
+    ASSERT_FALSE(points.empty()) << tags.dump(1);
+    for (const auto& found : points) {
+        EXPECT_NEAR(found.latitude, point.latitude, 1e-4) << tags.dump(1);
+        EXPECT_NEAR(found.longitude, point.longitude, 1e-4) << tags.dump(1);
+    }
 }
 
 TEST_P(VideoWriteTest, CreationDateIsWrittenInUtc) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "kit/photos/writer/detail/PendingFile.h"
+#include "kit/text/Numbers.h"
+#include "kit/text/ThreadCLocale.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -74,9 +76,8 @@ void removeHeaderEchoes(AVDictionary** dict) {
 
 // ISO 6709 "+DD.DDDDDDDD+DDD.DDDDDDDD/", the form QuickTime players and ffmpeg read.
 std::string iso6709(const GeoPoint& point) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%+012.8f%+013.8f/", point.latitude, point.longitude);
-    return text;
+    return kit::text::signedFixed(point.latitude, 2, 8) +
+           kit::text::signedFixed(point.longitude, 3, 8) + "/";
 }
 
 std::string isoUtc(std::chrono::system_clock::time_point time) {
@@ -138,6 +139,8 @@ void chooseCodecTag(const AVOutputFormat* format, AVCodecParameters* parameters)
 
 std::optional<WriteError> remuxVideo(const fs::path& source, const fs::path& target,
                                      const VideoEdit& edit) {
+    // The muxers read the location text back with strtod, which follows the locale.
+    const kit::text::ThreadCLocale cNumbers;
     const std::string sourceUrl = "file:" + source.string();
     AVFormatContext* rawInput = nullptr;
     if (int rc = avformat_open_input(&rawInput, sourceUrl.c_str(), nullptr, nullptr); rc < 0) {
