@@ -13,4 +13,12 @@ const Case* caseOf(const std::variant<Cases...>& action) {
     return std::get_if<Case>(&action);
 }
 
+// An overload set of lambdas for std::visit: a case without a lambda fails to compile.
+template <class... Fs>
+struct overloaded : Fs... {
+    using Fs::operator()...;
+};
+template <class... Fs>
+overloaded(Fs...) -> overloaded<Fs...>;
+
 }  // namespace store

@@ -83,28 +83,40 @@ TEST(SingleTest, ObserveOnDeliversThroughTheScheduler) {
     EXPECT_EQ(value, 9);
 }
 
-TEST(CompletableTest, MergeStartsAllReportsTheFirstErrorAndIgnoresLaterOnes) {
+// Completables whose ends the test decides: each records that it started and keeps its
+// callbacks; one kind fails as it starts.
+struct PendingTasks {
     std::vector<std::string> started;
+    std::vector<std::function<void()>> completions;
     std::vector<std::function<void(rx::Error)>> fails;
-    auto task = [&](std::string name) {
-        return rx::Completable::create([&, name](auto, auto onError) {
+
+    rx::Completable task(std::string name) {
+        return rx::Completable::create([this, name](auto onCompleted, auto onError) {
             started.push_back(name);
+            completions.push_back(onCompleted);
             fails.push_back(onError);
             return rx::Disposable();
         });
-    };
-    auto immediateFailure = failure("at once");
-    auto failingAtOnce = rx::Completable::create([&](auto, auto onError) {
-        started.push_back("failing");
-        onError(immediateFailure);
-        return rx::Disposable();
-    });
-    std::vector<rx::Error> errors;
-    rx::Completable::merge({failingAtOnce, task("a"), task("b")})
-        .subscribe([] {}, [&](rx::Error e) { errors.push_back(e); });
-    for (const auto& fail : fails) fail(failure("later"));
+    }
+    rx::Completable failingAtOnce(rx::Error error) {
+        return rx::Completable::create([this, error](auto, auto onError) {
+            started.push_back("failing");
+            onError(error);
+            return rx::Disposable();
+        });
+    }
+};
 
-    EXPECT_EQ(started, (std::vector<std::string>{"failing", "a", "b"}));
+TEST(CompletableTest, MergeStartsAllReportsTheFirstErrorAndIgnoresLaterOnes) {
+    PendingTasks tasks;
+    const auto immediateFailure = failure("at once");
+    std::vector<rx::Error> errors;
+    rx::Completable::merge(
+        {tasks.failingAtOnce(immediateFailure), tasks.task("a"), tasks.task("b")})
+        .subscribe([] {}, [&](rx::Error e) { errors.push_back(e); });
+    for (const auto& fail : tasks.fails) fail(failure("later"));
+
+    EXPECT_EQ(tasks.started, (std::vector<std::string>{"failing", "a", "b"}));
     EXPECT_EQ(errors, std::vector<rx::Error>{immediateFailure});
 }
 
@@ -130,32 +142,18 @@ TEST(CompletableTest, MergeCompletesWhenAllComplete) {
 }
 
 TEST(CompletableTest, MergeDelayErrorReportsTheFirstErrorOnlyOnceAllHaveEnded) {
-    std::vector<std::string> started;
-    std::vector<std::function<void()>> completions;
-    std::vector<std::function<void(rx::Error)>> fails;
-    auto task = [&](std::string name) {
-        return rx::Completable::create([&, name](auto onCompleted, auto onError) {
-            started.push_back(name);
-            completions.push_back(onCompleted);
-            fails.push_back(onError);
-            return rx::Disposable();
-        });
-    };
-    auto immediateFailure = failure("at once");
-    auto failingAtOnce = rx::Completable::create([&](auto, auto onError) {
-        started.push_back("failing");
-        onError(immediateFailure);
-        return rx::Disposable();
-    });
+    PendingTasks tasks;
+    const auto immediateFailure = failure("at once");
     std::vector<rx::Error> errors;
     bool completed = false;
-    rx::Completable::mergeDelayError({failingAtOnce, task("a"), task("b")})
+    rx::Completable::mergeDelayError(
+        {tasks.failingAtOnce(immediateFailure), tasks.task("a"), tasks.task("b")})
         .subscribe([&] { completed = true; }, [&](rx::Error e) { errors.push_back(e); });
-    EXPECT_EQ(started, (std::vector<std::string>{"failing", "a", "b"}));
+    EXPECT_EQ(tasks.started, (std::vector<std::string>{"failing", "a", "b"}));
 
-    completions[0]();
+    tasks.completions[0]();
     EXPECT_TRUE(errors.empty()) << "b is still running";
-    fails[1](failure("later"));
+    tasks.fails[1](failure("later"));
     EXPECT_EQ(errors, std::vector<rx::Error>{immediateFailure});
     EXPECT_FALSE(completed);
 

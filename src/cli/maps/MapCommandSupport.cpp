@@ -1,17 +1,14 @@
 #include "MapCommandSupport.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "kit/text/Numbers.h"
 
 namespace cli::maps {
 
 std::optional<double> parseNumber(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    if (text.front() == '+') text.remove_prefix(1);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
+    const auto value = kit::text::parseDouble(text);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 

@@ -1,10 +1,11 @@
 #include "photos/Arguments.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+
+#include "kit/text/Numbers.h"
 
 namespace cli {
 namespace {
@@ -92,13 +93,8 @@ Arguments parseArguments(std::span<char* const> arguments, std::span<const Optio
 }
 
 std::optional<double> parseNumber(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        !std::isfinite(value)) {
-        return std::nullopt;
-    }
+    const auto value = kit::text::parseDouble(text);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 
@@ -196,9 +192,7 @@ std::string formatDateTime(system_clock::time_point date) {
 }
 
 std::string formatNumber(double value) {
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    return error == std::errc() ? std::string(text, end) : std::string("null");
+    return kit::text::shortest(value);
 }
 
 }  // namespace cli

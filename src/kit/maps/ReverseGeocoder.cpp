@@ -1,13 +1,13 @@
 #include "kit/maps/ReverseGeocoder.h"
 
 #include <atomic>
-#include <charconv>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "kit/maps/Gazetteer.h"
 #include "kit/maps/LocalSearch.h"
 #include "kit/network/HttpClient.h"
+#include "kit/text/Numbers.h"
 #include "rx/ThreadPoolScheduler.h"
 
 namespace kit::maps {
@@ -18,10 +18,7 @@ namespace {
 constexpr const char* kUserAgent = "Lumora/0.1 (desktop photo location editor; Qt)";
 
 std::string number(double value) {
-    char buffer[32];
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 7).ptr;
-    return std::string(buffer, end);
+    return kit::text::fixed(value, 7);
 }
 
 std::optional<std::string> field(const nlohmann::json& object,
@@ -39,11 +36,7 @@ std::optional<double> coordinatePart(const nlohmann::json& object, const char* n
     if (it == object.end()) return std::nullopt;
     if (it->is_number()) return it->get<double>();
     if (!it->is_string()) return std::nullopt;
-    const std::string text = it->get<std::string>();
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    return kit::text::parseDouble(it->get<std::string>());
 }
 
 // One client for every online geocoder: a client owns a network thread, and geocoders are made

@@ -1,2 +1,4 @@
 list(APPEND LUMORA_TEST_SOURCES
-    MapSearch/MapSearchTest.cpp)
+    MapSearch/MapSearchFeatureTest.cpp
+    MapSearch/MapSearchTest.cpp
+    MapSearch/TypedCoordinateTest.cpp)
