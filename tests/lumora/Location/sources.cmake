@@ -1,4 +1,5 @@
 list(APPEND LUMORA_TEST_SOURCES
+    Location/LocationEventTest.cpp
     Location/GeocoderRepositoryTest.cpp
     Location/LocationPermissionPromptTest.cpp
     Location/LocationRegistrationTest.cpp

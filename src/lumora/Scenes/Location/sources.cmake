@@ -1,5 +1,6 @@
 # The location screen and its sources.
 list(APPEND LUMORA_SOURCES
+    Scenes/Location/LocationEvent.cpp
     Scenes/Location/Map/MapSearch/MapSearchFeature.cpp
     Scenes/Location/Map/MapSearch/SearchTextDebounce.cpp
     Scenes/Location/Map/MapSearch/TypedCoordinate.cpp)
