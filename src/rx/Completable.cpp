@@ -6,6 +6,24 @@
 
 namespace rx {
 
+namespace {
+
+// Every source subscribed in order without waiting; see merge() and mergeDelayError().
+Observable<Unit> mergeWith(std::vector<Completable> sources, detail::ErrorMode errorMode) {
+    return Observable<Unit>::create([sources = std::move(sources), errorMode](Observer<Unit> o) {
+        if (sources.empty()) {
+            o.onCompleted();
+            return Disposable();
+        }
+        auto state =
+            std::make_shared<detail::MergeState<Unit>>(std::move(o), sources.size(), errorMode);
+        for (const auto& source : sources) state->subscribe(source.asObservable());
+        return state->group().asDisposable();
+    });
+}
+
+}  // namespace
+
 Completable::Completable() : Completable(Observable<Unit>::empty()) {}
 
 Completable::Completable(Observable<Unit> source) : source_(std::move(source)) {}
@@ -46,23 +64,11 @@ Completable Completable::deferred(std::function<Completable()> factory) {
 }
 
 Completable Completable::merge(std::vector<Completable> sources) {
-    std::vector<Observable<Unit>> observables;
-    observables.reserve(sources.size());
-    for (auto& source : sources) observables.push_back(std::move(source.source_));
-    return Completable(rx::merge(std::move(observables)));
+    return Completable(mergeWith(std::move(sources), detail::ErrorMode::immediate));
 }
 
 Completable Completable::mergeDelayError(std::vector<Completable> sources) {
-    return Completable(Observable<Unit>::create([sources = std::move(sources)](Observer<Unit> o) {
-        if (sources.empty()) {
-            o.onCompleted();
-            return Disposable();
-        }
-        auto state = std::make_shared<detail::MergeState<Unit>>(std::move(o), sources.size(),
-                                                                detail::ErrorMode::afterAll);
-        for (const auto& source : sources) state->subscribe(source.source_);
-        return state->group().asDisposable();
-    }));
+    return Completable(mergeWith(std::move(sources), detail::ErrorMode::afterAll));
 }
 
 Disposable Completable::subscribe(std::function<void()> onCompleted,

@@ -2,14 +2,21 @@
 
 namespace kit::text {
 
+namespace {
+
+// Made once and kept for the process: probing and writing switch to it for every file.
+locale_t cLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+}  // namespace
+
 ThreadCLocale::ThreadCLocale()
-    : cLocale_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))),
-      previous_(cLocale_ ? uselocale(cLocale_) : static_cast<locale_t>(nullptr)) {}
+    : previous_(cLocale() ? uselocale(cLocale()) : static_cast<locale_t>(nullptr)) {}
 
 ThreadCLocale::~ThreadCLocale() {
-    if (!cLocale_) return;
-    uselocale(previous_);
-    freelocale(cLocale_);
+    if (previous_) uselocale(previous_);
 }
 
 }  // namespace kit::text

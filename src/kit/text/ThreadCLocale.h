@@ -15,8 +15,7 @@ public:
     ThreadCLocale& operator=(const ThreadCLocale&) = delete;
 
 private:
-    locale_t cLocale_;
-    locale_t previous_;
+    locale_t previous_;  // null when the C locale could not be made
 };
 
 }  // namespace kit::text

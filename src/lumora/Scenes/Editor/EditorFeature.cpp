@@ -10,6 +10,7 @@
 #include "lumora/Models/ErrorDescription.h"
 #include "lumora/Models/LumoraError.h"
 #include "lumora/Scenes/Editor/EditorEvent.h"
+#include "lumora/Scenes/ErrorAlert.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ EditorFeature::AlertState EditorFeature::confirmationAlert(Date date, std::size_
 }
 
 EditorFeature::AlertState EditorFeature::errorAlert(const rx::Error& error) {
-    return {kit::ui::localized("ERROR"), localizedDescription(error), {}};
+    return errorAlertState<Alert>(error);
 }
 
 EditorFeature::AlertState EditorFeature::sharedImageAlert(const rx::Error& error) {

@@ -2,10 +2,10 @@
 
 #include <ostream>
 
-#include "kit/ui/Strings.h"
 #include "lumora/Logger/SLogger.h"
 #include "lumora/Models/ErrorDescription.h"
 #include "lumora/Models/LumoraError.h"
+#include "lumora/Scenes/ErrorAlert.h"
 #include "lumora/Scenes/Location/Map/MapSearch/TypedCoordinate.h"
 #include "store/Action.h"
 
@@ -35,39 +35,44 @@ store::Reducer<Feature::State, Action> MapSearchFeature::reducer() const {
 }
 
 Feature::AlertState MapSearchFeature::errorAlert(const rx::Error& error) {
-    return {kit::ui::localized("ERROR"), localizedDescription(error), {}};
+    return errorAlertState<store::NoAlertAction>(error);
 }
 
 Effect MapSearchFeature::reduce(State& state, const Action& action) const {
-    if (const auto* view = store::caseOf<View>(action)) return reduceView(state, *view);
-    if (const auto* reachable = store::caseOf<SetInternetReachable>(action)) {
-        state.isInternetReachable = reachable->reachable;
-        return Effect::none();
-    }
-    if (const auto* changed = store::caseOf<SearchQueryChanged>(action)) {
-        state.searchText = changed->text;
-        if (!changed->text.empty()) return Effect::none();
-        state.results.clear();
-        state.rawCoordinate.reset();
-        return Effect::cancel(CancelID::mapSearch);
-    }
-    if (const auto* response = store::caseOf<SearchResponse>(action)) {
-        if (response->error) {
-            state.alert = errorAlert(response->error);
-        } else {
-            state.results = response->results;
-        }
-        return Effect::none();
-    }
-    if (const auto* selected = store::caseOf<CoordinateSelected>(action)) {
-        if (selected->error) {
-            state.alert = errorAlert(selected->error);
-        } else if (environment_.onSelectHandler) {
-            environment_.onSelectHandler(Location::fromCoordinate(selected->coordinate));
-        }
-        return Effect::none();
-    }
-    return Effect::none();  // the alert's dismissal: withAlert clears it
+    return std::visit(
+        store::overloaded{
+            // withAlert clears the alert once it has been dismissed.
+            [](const store::PresentationAction<store::NoAlertAction>&) { return Effect::none(); },
+            [&](const View& view) { return reduceView(state, view); },
+            [&](const SetInternetReachable& reachable) {
+                state.isInternetReachable = reachable.reachable;
+                return Effect::none();
+            },
+            [&](const SearchQueryChanged& changed) {
+                state.searchText = changed.text;
+                if (!changed.text.empty()) return Effect::none();
+                state.results.clear();
+                state.rawCoordinate.reset();
+                return Effect::cancel(CancelID::mapSearch);
+            },
+            [&](const SearchResponse& response) {
+                if (response.error) {
+                    state.alert = errorAlert(response.error);
+                } else {
+                    state.results = response.results;
+                }
+                return Effect::none();
+            },
+            [&](const CoordinateSelected& selected) {
+                if (selected.error) {
+                    state.alert = errorAlert(selected.error);
+                } else if (environment_.onSelectHandler) {
+                    environment_.onSelectHandler(Location::fromCoordinate(selected.coordinate));
+                }
+                return Effect::none();
+            },
+        },
+        action);
 }
 
 Effect MapSearchFeature::reduceView(State& state, const View& action) const {
