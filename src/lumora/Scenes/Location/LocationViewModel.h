@@ -1,14 +1,35 @@
-// The location screen's logic. Only the configuration its opener passes exists so far.
+// The location screen's logic: the one selection its three sources share, the confirm bar's
+// images, and the update that writes the selection into every photo and the history.
+// Built and used on the main thread; the selection may be observed from any thread.
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "kit/photos/Asset.h"
+#include "lumora/Models/Location.h"
 #include "lumora/Platform/PhotoLibrary/AssetImageSource.h"
+#include "rx/BehaviorSubject.h"
+#include "rx/Completable.h"
+#include "rx/Observable.h"
+
+class LocationUseCases;
 
 class LocationViewModel {
 public:
+    // In the order of the segmented control.
+    enum class Source { map, list, photos };
+    static constexpr Source kSources[] = {Source::map, Source::list, Source::photos};
+    // "LOCATION_SOURCE_MAP", "LOCATION_SOURCE_LIST", "LOCATION_SOURCE_PHOTOS".
+    static const char* titleKey(Source source);
+    // "map", "list", "photos".
+    static std::string analyticsValue(Source source);
+    // None outside the three segments.
+    static std::optional<Source> source(int index);
+
     struct Configuration {
         // Thumbnails of the photos being edited, in the order of selectedAssets.
         std::vector<AssetImagePtr> selectedImages;
@@ -16,4 +37,25 @@ public:
         // Called once after the location has been written.
         std::function<void()> onLocationUpdateCompleted;
     };
+
+    // What every source screen gets: the shared selection and the way to change it.
+    struct EmbedScreenConfiguration {
+        // The latest selection at once, then each change; equal neighbours suppressed.
+        rx::Observable<std::optional<Location>> selectedLocation;
+        // Makes the location the selection. There is no way back to none.
+        std::function<void(Location)> setSelectedLocation;
+    };
+
+    LocationViewModel(const Configuration& configuration,
+                      std::shared_ptr<const LocationUseCases> useCases);
+
+    std::vector<AssetImagePtr> selectedImages;
+    EmbedScreenConfiguration embedScreenConfiguration;
+    // Writes the current selection into every selected photo and records it as used, both at
+    // once; fails with LumoraError::getLocationError when nothing is selected.
+    rx::Completable setLocationForSelectedAssets;
+    std::function<void()> onLocationUpdateCompleted;
+
+private:
+    rx::BehaviorSubject<std::optional<Location>> selection_;
 };
