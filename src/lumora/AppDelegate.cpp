@@ -39,6 +39,7 @@
 #include "lumora/Scenes/AlbumsList/AlbumsListScene.h"
 #include "lumora/Scenes/Editor/EditorScene.h"
 #include "lumora/Scenes/Finish/FinishScene.h"
+#include "lumora/Scenes/Location/LocationScene.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryScene.h"
 #include "rx/ThreadPoolScheduler.h"
 
@@ -98,6 +99,7 @@ void registerScenes(di::Container& container) {
     registerPhotoLibraryScene(container);
     registerAlbumsListScene(container);
     registerFinishScene(container);
+    registerLocationScene(container);
 }
 
 // Repositories, in the order the app relies on; later parts of the app add theirs here.

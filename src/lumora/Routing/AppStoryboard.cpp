@@ -7,6 +7,8 @@
 #include "lumora/Scenes/AlbumsList/AlbumsListController.h"
 #include "lumora/Scenes/Editor/EditorController.h"
 #include "lumora/Scenes/Finish/FinishController.h"
+#include "lumora/Scenes/Location/LocationController.h"
+#include "lumora/Scenes/Location/LocationSourcePlaceholderController.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryController.h"
 
 // The resource lives in a static library: nothing else would pull its registration in. Outside
@@ -52,6 +54,9 @@ std::shared_ptr<kit::ui::Storyboard> loadAppStoryboard(di::Container* container,
     registerController<PhotoLibraryController>(*storyboard, "PhotoLibraryController");
     registerController<AlbumsListController>(*storyboard, "AlbumsListController");
     registerController<FinishController>(*storyboard, "FinishController");
+    registerController<LocationController>(*storyboard, "LocationController");
+    registerController<LocationSourcePlaceholderController>(
+        *storyboard, "LocationSourcePlaceholderController");
     storyboard->setContainer(container);
     return storyboard;
 }

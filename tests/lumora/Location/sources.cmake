@@ -4,3 +4,4 @@ list(APPEND LUMORA_TEST_SOURCES
     Location/LocationPermissionPromptTest.cpp
     Location/LocationRegistrationTest.cpp
     Location/LocationRepositoryTest.cpp)
+list(APPEND LUMORA_TEST_SOURCES Location/LocationScreenTest.cpp)

@@ -1,6 +1,7 @@
 #include "kit/maps/view/MapView.h"
 
 #include <QGestureEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -29,6 +30,7 @@ struct MapView::Animation {
     rx::Scheduler::Clock::time_point start;
     rx::SchedulerPtr scheduler;
     rx::Disposable nextFrame;
+    std::optional<std::pair<MapPoint, QPointF>> anchor;
 };
 
 struct MapView::Drag {
@@ -47,6 +49,8 @@ MapView::MapView(std::shared_ptr<TileService> tiles, MapRenderer renderer, QWidg
       tiles_(std::move(tiles)),
       userLocation_(std::make_shared<UserLocationAnnotation>()) {
     setMouseTracking(false);
+    // Focus on click (and Tab) so the keys zoom and pan the map the user last touched.
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_AcceptTouchEvents);
     grabGesture(Qt::PinchGesture);
@@ -217,7 +221,8 @@ void MapView::resizeEvent(QResizeEvent*) {
     emit regionChanged(false);
 }
 
-void MapView::moveCamera(const MapCamera& target, bool animated) {
+void MapView::moveCamera(const MapCamera& target, bool animated,
+                         std::optional<std::pair<MapPoint, QPointF>> anchor) {
     stopAnimation();
     auto scheduler = kit::ui::animationScheduler();
     if (!animated || !scheduler) {
@@ -231,6 +236,7 @@ void MapView::moveCamera(const MapCamera& target, bool animated) {
     animation->to = target;
     // Across 180° the short way round.
     animation->to.center.x += std::round(camera_.center.x - target.center.x);
+    animation->anchor = anchor;
     animation->scheduler = scheduler;
     animation->start = scheduler->now();
     animation_ = animation;
@@ -259,6 +265,8 @@ void MapView::step(const std::shared_ptr<Animation>& animation) {
     camera.worldSize =
         std::exp2(std::log2(animation->from.worldSize) +
                   (std::log2(animation->to.worldSize) - std::log2(animation->from.worldSize)) * p);
+    if (const auto& anchor = animation->anchor)
+        camera = zoomedAround(camera, anchor->first, anchor->second, camera.worldSize);
     camera_ = camera.clamped();
     update();
     const auto remaining = std::chrono::duration_cast<rx::Scheduler::Duration>(
@@ -278,20 +286,40 @@ void MapView::stopAnimation() {
     animation_.reset();
 }
 
+MapCamera MapView::zoomedAround(const MapCamera& from, MapPoint fixed, QPointF point,
+                                double worldSize) {
+    MapCamera camera = from;
+    camera.worldSize = worldSize;
+    camera = camera.clamped();
+    camera.center = {fixed.x - (point.x() - camera.viewSize.width() / 2) / camera.worldSize,
+                     fixed.y - (point.y() - camera.viewSize.height() / 2) / camera.worldSize};
+    return camera.clamped();
+}
+
 void MapView::zoomAround(QPointF point, double factor) {
     if (!(factor > 0) || !std::isfinite(factor)) return;
     stopAnimation();
     syncSize();
     pendingRegion_.reset();
-    const MapPoint fixed = camera_.mapPointAt(point);
-    MapCamera camera = camera_;
-    camera.worldSize *= factor;
-    camera = camera.clamped();
-    camera.center = {fixed.x - (point.x() - camera.viewSize.width() / 2) / camera.worldSize,
-                     fixed.y - (point.y() - camera.viewSize.height() / 2) / camera.worldSize};
-    camera_ = camera.clamped();
+    camera_ = zoomedAround(camera_, camera_.mapPointAt(point), point, camera_.worldSize * factor);
     update();
     emit regionChanged(false);
+}
+
+const MapCamera& MapView::destination() const {
+    syncSize();
+    return animation_ ? animation_->to : camera_;
+}
+
+void MapView::animateZoomAround(QPointF point, double factor) {
+    syncSize();
+    pendingRegion_.reset();
+    // The place under the pointer is taken from what is drawn now; the scale continues from
+    // where a running zoom was heading, so quick repeats add up.
+    const MapPoint fixed = camera_.mapPointAt(point);
+    const MapCamera target =
+        zoomedAround(destination(), fixed, point, destination().worldSize * factor);
+    moveCamera(target, true, std::pair{fixed, point});
 }
 
 bool MapView::event(QEvent* event) {
@@ -362,7 +390,7 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
 
 void MapView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
-    zoomAround(event->position(), 2);
+    animateZoomAround(event->position(), kZoomStep);
     event->accept();
 }
 
@@ -371,6 +399,51 @@ void MapView::wheelEvent(QWheelEvent* event) {
     if (steps == 0) return QWidget::wheelEvent(event);
     zoomAround(event->position(), std::exp2(steps / 2));
     event->accept();
+}
+
+void MapView::keyPressEvent(QKeyEvent* event) {
+    // Shift makes "+" on many layouts and the keypad sets its own flag; other modifiers belong
+    // to the window's shortcuts.
+    if (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+        return QWidget::keyPressEvent(event);
+    double zoom = 1;
+    QPointF pan;
+    switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            zoom = kZoomStep;
+            break;
+        case Qt::Key_Minus:
+        case Qt::Key_Underscore:
+            zoom = 1 / kZoomStep;
+            break;
+        case Qt::Key_Left:
+            pan = {-1, 0};
+            break;
+        case Qt::Key_Right:
+            pan = {1, 0};
+            break;
+        case Qt::Key_Up:
+            pan = {0, -1};
+            break;
+        case Qt::Key_Down:
+            pan = {0, 1};
+            break;
+        default:
+            return QWidget::keyPressEvent(event);
+    }
+    event->accept();
+    if (zoom != 1) {
+        const QSizeF size = camera().viewSize;
+        animateZoomAround(QPointF(size.width() / 2, size.height() / 2), zoom);
+        return;
+    }
+    pendingRegion_.reset();
+    // From where a running move is heading, so a held key keeps going.
+    MapCamera target = destination();
+    target.center.x += pan.x() * kPanFraction * target.viewSize.width() / target.worldSize;
+    target.center.y += pan.y() * kPanFraction * target.viewSize.height() / target.worldSize;
+    moveCamera(target.clamped(), true);
 }
 
 }  // namespace kit::maps

@@ -1,13 +1,14 @@
-// The map widget: Web Mercator in three map types, pan by dragging, zoom by wheel, pinch or
-// double click, regions set by centre and metres (animated on the kit's animation scheduler),
-// point ↔ coordinate conversion, annotations with views, and the user-location dot.
-// Main thread only.
+// The map widget: Web Mercator in three map types, pan by dragging or the arrow keys, zoom by
+// wheel, pinch, double click or the + and - keys, regions set by centre and metres (animated on
+// the kit's animation scheduler), point ↔ coordinate conversion, annotations with views, and the
+// user-location dot. Takes the keyboard focus when clicked. Main thread only.
 #pragma once
 
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "kit/maps/Coordinate.h"
@@ -29,6 +30,10 @@ class MapView : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kAnimationDuration = 0.35;  // seconds
+    // A double click or a + key doubles the scale; - halves it.
+    static constexpr double kZoomStep = 2;
+    // An arrow key moves the map by this part of the view's width or height.
+    static constexpr double kPanFraction = 0.25;
 
     // Without a tile service the view draws the offline sources only.
     explicit MapView(QWidget* parent = nullptr);
@@ -88,13 +93,23 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Animation;
     struct Drag;
 
-    void moveCamera(const MapCamera& camera, bool animated);
+    // With `anchor`, frames keep that map point under that view point as the scale changes.
+    void moveCamera(const MapCamera& camera, bool animated,
+                    std::optional<std::pair<MapPoint, QPointF>> anchor = std::nullopt);
+    // `from` at the scale `worldSize`, moved so that the map point `fixed` lies under `point`.
+    static MapCamera zoomedAround(const MapCamera& from, MapPoint fixed, QPointF point,
+                                  double worldSize);
     void zoomAround(QPointF point, double factor);
+    // As a double click and the keys zoom: animated, the place under `point` held still.
+    void animateZoomAround(QPointF point, double factor);
+    // The region the view is heading to: the end of a running animation, or where it is.
+    const MapCamera& destination() const;
     void stopAnimation();
     void step(const std::shared_ptr<Animation>& animation);
     bool isDark() const;

@@ -12,6 +12,7 @@
 #include "kit/photos/Asset.h"
 #include "lumora/Models/Location.h"
 #include "lumora/Platform/PhotoLibrary/AssetImageSource.h"
+#include "lumora/Scenes/Location/LocationEvent.h"
 #include "rx/BehaviorSubject.h"
 #include "rx/Completable.h"
 #include "rx/Observable.h"
@@ -20,8 +21,8 @@ class LocationUseCases;
 
 class LocationViewModel {
 public:
-    // In the order of the segmented control.
-    enum class Source { map, list, photos };
+    // In the order of the segmented control; the same values the analytics report.
+    using Source = LocationEvent::Source;
     static constexpr Source kSources[] = {Source::map, Source::list, Source::photos};
     // "LOCATION_SOURCE_MAP", "LOCATION_SOURCE_LIST", "LOCATION_SOURCE_PHOTOS".
     static const char* titleKey(Source source);

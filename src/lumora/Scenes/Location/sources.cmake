@@ -1,7 +1,10 @@
 # The location screen and its sources.
 list(APPEND LUMORA_SOURCES
+    Scenes/Location/LocationContext.cpp
+    Scenes/Location/LocationController.cpp
     Scenes/Location/LocationEvent.cpp
-    Scenes/Location/Map/MapSearch/MapSearchFeature.cpp
-    Scenes/Location/Map/MapSearch/SearchTextDebounce.cpp
-    Scenes/Location/Map/MapSearch/TypedCoordinate.cpp)
+    Scenes/Location/LocationRouter.cpp
+    Scenes/Location/LocationScene.cpp
+    Scenes/Location/LocationSourcePlaceholderController.cpp
+    Scenes/Location/LocationViewModel.cpp)
 list(APPEND LUMORA_LINK_LIBRARIES kit_text)

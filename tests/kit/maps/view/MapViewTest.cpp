@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGestureEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPinchGesture>
 #include <QPointingDevice>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWheelEvent>
 #include <cmath>
 #include <functional>
@@ -26,6 +30,14 @@ void sendMouse(QWidget& widget, QEvent::Type type, QPointF point,
     QMouseEvent event(type, point, widget.mapToGlobal(point), Qt::LeftButton,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : buttons, Qt::NoModifier);
     QApplication::sendEvent(&widget, &event);
+}
+
+// True when the widget took the key.
+bool sendKey(QWidget& widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    event.setAccepted(false);
+    QApplication::sendEvent(&widget, &event);
+    return event.isAccepted();
 }
 
 void drag(QWidget& widget, QPointF from, QPointF to) {
@@ -161,6 +173,17 @@ TEST_F(MapViewTest, WheelAndPinchZoomKeepThePlaceUnderThePointer) {
              QApplication::sendEvent(&view, &pinch);
          },
          1.5},
+        {"touchscreen pinch",
+         [&](QPointF at) {
+             QPinchGesture pinch;
+             pinch.setCenterPoint(view.mapToGlobal(at));
+             pinch.setScaleFactor(0.8);
+             pinch.setChangeFlags(QPinchGesture::ScaleFactorChanged |
+                                  QPinchGesture::CenterPointChanged);
+             QGestureEvent event({&pinch});
+             QApplication::sendEvent(&view, &event);
+         },
+         0.8},
     };
     for (const Case& c : cases) {
         QSignalSpy changes(&view, &MapView::regionChanged);
@@ -174,6 +197,124 @@ TEST_F(MapViewTest, WheelAndPinchZoomKeepThePlaceUnderThePointer) {
         EXPECT_NEAR(after.x(), pointer.x(), 1e-6) << c.gesture;
         EXPECT_NEAR(after.y(), pointer.y(), 1e-6) << c.gesture;
     }
+}
+
+TEST_F(MapViewTest, DoubleClickAndKeysZoomOnAnimationTimeHoldingTheirPlaceStill) {
+    auto scheduler = std::make_shared<rx::VirtualTimeScheduler>();
+    kit::ui::setAnimationScheduler(scheduler);
+    const QPointF middle(200, 150);
+    struct Case {
+        const char* input;
+        std::function<void()> send;
+        QPointF still;  // the view point whose place stays put
+        double factor;  // of the scale; the spans shrink by it
+    } cases[] = {
+        {"double click",
+         [&] {
+             sendMouse(view, QEvent::MouseButtonDblClick, {100, 80});
+         },
+         {100, 80},
+         2},
+        {"+", [&] { EXPECT_TRUE(sendKey(view, Qt::Key_Plus, Qt::ShiftModifier)); }, middle, 2},
+        {"=", [&] { EXPECT_TRUE(sendKey(view, Qt::Key_Equal)); }, middle, 2},
+        {"keypad -", [&] { EXPECT_TRUE(sendKey(view, Qt::Key_Minus, Qt::KeypadModifier)); }, middle,
+         0.5},
+        {"+ twice, the second mid-way",
+         [&] {
+             sendKey(view, Qt::Key_Plus);
+             scheduler->advanceBy(100ms);
+             sendKey(view, Qt::Key_Plus);
+         },
+         middle, 4},
+        {"ctrl + is the window's",
+         [&] { EXPECT_FALSE(sendKey(view, Qt::Key_Plus, Qt::ControlModifier)); }, middle, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        view.setRegion(kEiffelTower, 2000, 2000, false);
+        scheduler->advanceBy(1s);
+        QSignalSpy changes(&view, &MapView::regionChanged);
+        const Coordinate place = view.convertPointToCoordinate(c.still);
+        const double span = view.region().longitudeDelta;
+
+        c.send();
+        scheduler->advanceBy(100ms);
+        if (c.factor != 1) {
+            EXPECT_TRUE(view.isAnimating());
+            const double halfway = view.region().longitudeDelta;
+            EXPECT_TRUE(c.factor > 1 ? halfway < span && halfway > span / c.factor
+                                     : halfway > span && halfway < span / c.factor)
+                << halfway;
+            const QPointF during = view.convertCoordinateToPoint(place);
+            EXPECT_NEAR(during.x(), c.still.x(), 1e-6);
+            EXPECT_NEAR(during.y(), c.still.y(), 1e-6);
+        }
+        EXPECT_EQ(changes.count(), 0);
+        scheduler->advanceBy(1s);
+        EXPECT_FALSE(view.isAnimating());
+        ASSERT_EQ(changes.count(), c.factor != 1 ? 1 : 0);
+        if (c.factor != 1) {
+            EXPECT_TRUE(changes.at(0).at(0).toBool());
+        }
+        EXPECT_NEAR(view.region().longitudeDelta, span / c.factor, span * 1e-9);
+        const QPointF after = view.convertCoordinateToPoint(place);
+        EXPECT_NEAR(after.x(), c.still.x(), 1e-6);
+        EXPECT_NEAR(after.y(), c.still.y(), 1e-6);
+    }
+}
+
+TEST_F(MapViewTest, ArrowKeysPanByAQuarterOfTheViewAndAHeldKeyKeepsGoing) {
+    auto scheduler = std::make_shared<rx::VirtualTimeScheduler>();
+    kit::ui::setAnimationScheduler(scheduler);
+    struct Case {
+        const char* name;
+        int key;
+        int presses;
+        QPointF comesToTheMiddle;  // the view point whose place the map centres on
+    } cases[] = {
+        {"left", Qt::Key_Left, 1, {100, 150}},
+        {"right", Qt::Key_Right, 1, {300, 150}},
+        {"up", Qt::Key_Up, 1, {200, 75}},
+        {"down", Qt::Key_Down, 1, {200, 225}},
+        {"right held", Qt::Key_Right, 3, {500, 150}},  // each repeat before the last move ends
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.setRegion(kEiffelTower, 2000, 2000, false);
+        scheduler->advanceBy(1s);
+        QSignalSpy changes(&view, &MapView::regionChanged);
+        const Coordinate place = view.convertPointToCoordinate(c.comesToTheMiddle);
+        const double span = view.region().longitudeDelta;
+        for (int i = 0; i < c.presses; ++i) {
+            EXPECT_TRUE(sendKey(view, c.key));
+            scheduler->advanceBy(30ms);
+        }
+        EXPECT_EQ(changes.count(), 0);
+        scheduler->advanceBy(1s);
+        ASSERT_EQ(changes.count(), 1);
+        EXPECT_TRUE(changes.at(0).at(0).toBool());
+        EXPECT_NEAR(view.region().longitudeDelta, span, span * 1e-9);
+        EXPECT_NEAR(view.centerCoordinate().latitude, place.latitude, 1e-9);
+        EXPECT_NEAR(view.centerCoordinate().longitude, place.longitude, 1e-9);
+    }
+}
+
+TEST_F(MapViewTest, AClickGivesTheMapTheKeyboard) {
+    QWidget window;
+    window.resize(500, 400);
+    auto* other = new QWidget(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    auto* map = new MapView(nullptr, MapRenderer(MapRenderer::Data{}), &window);
+    map->setGeometry(100, 0, 400, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    ASSERT_TRUE(other->hasFocus());
+
+    // Through the window, as the platform delivers a click.
+    QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    EXPECT_TRUE(map->hasFocus());
 }
 
 TEST_F(MapViewTest, AnnotationViewsComeFromTheProviderOrTheDefaults) {
