@@ -40,6 +40,7 @@
 #include "lumora/Scenes/Editor/EditorScene.h"
 #include "lumora/Scenes/Finish/FinishScene.h"
 #include "lumora/Scenes/Location/LocationScene.h"
+#include "lumora/Scenes/Location/Map/MapSearch/MapSearchScene.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryScene.h"
 #include "rx/ThreadPoolScheduler.h"
 
@@ -100,6 +101,7 @@ void registerScenes(di::Container& container) {
     registerAlbumsListScene(container);
     registerFinishScene(container);
     registerLocationScene(container);
+    registerMapSearchScene(container);
 }
 
 // Repositories, in the order the app relies on; later parts of the app add theirs here.

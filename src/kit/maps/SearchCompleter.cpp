@@ -126,4 +126,10 @@ void SearchCompleter::cancel() {
     ++core_->generation;
 }
 
+bool SearchCompleter::answersOffline() const {
+    if (core_->options.provider) return false;
+    const auto places = core_->gazetteer(nullptr);
+    return places && places->placeCount() > 0;
+}
+
 }  // namespace kit::maps

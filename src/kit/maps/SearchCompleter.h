@@ -60,6 +60,10 @@ public:
     // Drops the running search; nothing is delivered for it.
     void cancel();
 
+    // Whether suggestions come without a network: no provider stands in, and the gazetteer opens
+    // and holds places. Opens the shared gazetteer on first use.
+    bool answersOffline() const;
+
 private:
     struct Core;
     std::shared_ptr<Core> core_;

@@ -7,6 +7,7 @@
 #include "lumora/Scenes/AlbumsList/AlbumsListController.h"
 #include "lumora/Scenes/Editor/EditorController.h"
 #include "lumora/Scenes/Finish/FinishController.h"
+#include "lumora/Scenes/Location/Map/MapSearch/MapSearchController.h"
 #include "lumora/Scenes/Location/LocationController.h"
 #include "lumora/Scenes/Location/LocationSourcePlaceholderController.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryController.h"
@@ -54,6 +55,7 @@ std::shared_ptr<kit::ui::Storyboard> loadAppStoryboard(di::Container* container,
     registerController<PhotoLibraryController>(*storyboard, "PhotoLibraryController");
     registerController<AlbumsListController>(*storyboard, "AlbumsListController");
     registerController<FinishController>(*storyboard, "FinishController");
+    registerController<MapSearchController>(*storyboard, "MapSearchController");
     registerController<LocationController>(*storyboard, "LocationController");
     registerController<LocationSourcePlaceholderController>(
         *storyboard, "LocationSourcePlaceholderController");

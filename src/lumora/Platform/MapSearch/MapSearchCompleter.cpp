@@ -95,3 +95,7 @@ rx::Observable<Completions> MapSearchCompleter::completerResults() const {
 void MapSearchCompleter::setQueryFragment(const std::string& fragment) {
     completer_->setQueryFragment(fragment);
 }
+
+bool MapSearchCompleter::answersOffline() const {
+    return completer_->answersOffline();
+}

@@ -29,6 +29,9 @@ public:
 
     void setQueryFragment(const std::string& fragment);
 
+    // Whether suggestions come without a network (the offline gazetteer answers). Any thread.
+    bool answersOffline() const;
+
 private:
     struct State;
     std::shared_ptr<State> state_;
