@@ -1,0 +1,5 @@
+#include "lumora/Scenes/Location/Map/LocationMapRouter.h"
+
+void LocationMapRouter::navigate(const Segue& segue) {
+    performSegue(segue.identifier(), segue.request.configuration);
+}

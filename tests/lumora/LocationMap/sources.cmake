@@ -1,0 +1,3 @@
+list(APPEND LUMORA_TEST_SOURCES
+    LocationMap/LocationMapTestSupport.h
+    LocationMap/LocationMapViewModelTest.cpp)
