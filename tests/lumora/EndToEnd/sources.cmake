@@ -1,3 +1,4 @@
 # The app driven from its window, and `lumora share` handing photos to it.
 list(APPEND LUMORA_TEST_SOURCES
+    EndToEnd/AppWindowFixture.cpp
     EndToEnd/EditingFlowTest.cpp)

@@ -5,3 +5,4 @@ list(APPEND LUMORA_TEST_SOURCES
     Location/LocationRegistrationTest.cpp
     Location/LocationRepositoryTest.cpp)
 list(APPEND LUMORA_TEST_SOURCES Location/LocationScreenTest.cpp)
+list(APPEND LUMORA_TEST_SOURCES Location/LocationViewTest.cpp)
