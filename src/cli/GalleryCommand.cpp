@@ -9,6 +9,7 @@
 
 #include "di/Container.h"
 #include "gallery/EditingScreens.h"
+#include "gallery/LocationScreens.h"
 #include "gallery/SampleLibrary.h"
 #include "kit/maps/view/MapGallery.h"
 #include "kit/ui/AlertController.h"
@@ -177,6 +178,7 @@ int runGallery(int argc, char** argv) {
     Gallery gallery;
     addAppScreens(gallery, delegate);
     gallery::addEditingScreens(gallery, samples);
+    gallery::addLocationScreens(gallery, samples);
     addFinishScreens(gallery, delegate);
     QStringList written;
     QString error;

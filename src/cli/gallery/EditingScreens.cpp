@@ -8,6 +8,7 @@
 
 #include "di/Container.h"
 #include "gallery/SampleLibrary.h"
+#include "gallery/ScreenSupport.h"
 #include "kit/photos/PhotoLibrary.h"
 #include "kit/ui/ActivityIndicator.h"
 #include "kit/ui/Animation.h"
@@ -37,35 +38,6 @@ using kit::ui::Gallery;
 using Feature = EditorFeature;
 using Access = SampleLibrary::Access;
 
-// Runs queued work, the library's answers and the animations (on the gallery's virtual clock)
-// until `ready` holds; false when it never does.
-bool settleUntil(const std::function<bool()>& ready) {
-    auto clock = std::dynamic_pointer_cast<rx::VirtualTimeScheduler>(kit::ui::animationScheduler());
-    QElapsedTimer timer;
-    timer.start();
-    while (!ready()) {
-        if (timer.elapsed() > 20000) return false;
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (clock) clock->advanceBy(std::chrono::milliseconds(100));
-    }
-    return true;
-}
-
-void warn(const char* screen) {
-    std::fprintf(stderr, "lumora: gallery: %s did not reach its state in time\n", screen);
-}
-
-EditorController* editorIn(kit::ui::Window& window) {
-    auto* navigation = dynamic_cast<kit::ui::NavigationController*>(window.rootViewController());
-    return navigation ? dynamic_cast<EditorController*>(navigation->topViewController()) : nullptr;
-}
-
-template <class Controller>
-Controller* topIn(kit::ui::Window& window) {
-    return dynamic_cast<Controller*>(kit::ui::topViewController(window.rootViewController()));
-}
-
 // The editor with thumbnails drawn in code; `steps` bring its store into the state to show.
 Gallery::Builder editorScreen(SampleLibrary& library, std::function<void(EditorController&)> steps,
                               std::size_t expectedImages) {
@@ -92,28 +64,6 @@ std::function<void(EditorController&)> select(std::size_t count) {
         editor.store()->send(
             Feature::AssetsSelected{EditorPreviewUseCases::placeholderAssets(count)});
     };
-}
-
-// Waits for the library to answer its grant, then its newest photos.
-std::vector<kit::photos::Asset> newestPhotos(AppDelegate& app, std::size_t count) {
-    auto library = app.dependencyContainer()->resolve<kit::photos::PhotoLibrary>();
-    if (!library) return {};
-    bool answered = false;
-    library.value()->requestAuthorization([&answered](kit::photos::AuthorizationStatus) {
-        QMetaObject::invokeMethod(qApp, [&answered] { answered = true; });
-    });
-    if (!settleUntil([&] { return answered; })) return {};
-    auto albums = library.value()->fetchAssetCollections(
-        kit::photos::CollectionType::smartAlbum,
-        kit::photos::CollectionSubtype::smartAlbumUserLibrary);
-    if (albums.count() == 0) return {};
-    kit::photos::FetchOptions options;
-    options.sortByCreationDateDescending = true;
-    auto assets = library.value()->fetchAssets(albums.object(0), options);
-    std::vector<kit::photos::Asset> newest;
-    for (std::size_t i = 0; i < std::min(count, assets.count()); ++i)
-        newest.push_back(assets.object(i));
-    return newest;
 }
 
 // The photo grid over the sample library as the editor opens it; `ready` says when the screen

@@ -1,7 +1,10 @@
 #include "kit/ui/Gallery.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <chrono>
 
@@ -36,6 +39,18 @@ private:
     std::shared_ptr<rx::VirtualTimeScheduler> clock_;
 };
 
+// The window as it shows, with any open popup (a menu) drawn where it sits over it.
+QImage capture(QWidget& window) {
+    QImage image = window.grab().toImage();
+    QPainter painter(&image);
+    const QPoint origin = window.mapToGlobal(QPoint());
+    for (QWidget* popup : QApplication::topLevelWidgets()) {
+        if (popup == &window || !popup->isVisible() || popup->windowType() != Qt::Popup) continue;
+        painter.drawPixmap(popup->mapToGlobal(QPoint()) - origin, popup->grab());
+    }
+    return image;
+}
+
 }  // namespace
 
 void Gallery::addScreen(QString name, Builder builder) {
@@ -68,7 +83,7 @@ bool Gallery::render(const QString& outputDirectory, QStringList* written, QStri
                                                   .arg(screen.name)
                                                   .arg(size.width())
                                                   .arg(size.height()));
-            if (!window->grab().save(path, "PNG")) {
+            if (!capture(*window).save(path, "PNG")) {
                 if (error) *error = QStringLiteral("cannot write %1").arg(path);
                 return false;
             }
