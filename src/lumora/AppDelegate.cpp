@@ -31,6 +31,7 @@
 #include "lumora/Platform/LocationUsage/LocationUsageRepository.h"
 #include "lumora/Platform/MapSearch/MapSearchRegistration.h"
 #include "lumora/Platform/MapSnapshotter/MapSnapshotterRepository.h"
+#include "lumora/Platform/MapTiles/MapTilesRegistration.h"
 #include "lumora/Platform/OpeningAction/OpeningActionRepository.h"
 #include "lumora/Platform/PhotoLibrary/PhotoLibraryAccessPrompt.h"
 #include "lumora/Platform/PhotoLibrary/PhotoLibraryRegistration.h"
@@ -116,6 +117,8 @@ void registerRepositories(di::Container& container) {
         .implements<RemoteConfigRepositoryType>();
     registerLocationRepository(container);
     registerMapSearchRepository(container);
+    // The map views and the snapshotter draw with the same online tiles.
+    registerMapTiles(container);
     registerMapSnapshotterRepository(container);
     // The geocoder repository keeps the factory registered before it.
     registerGeocoderFactory(container);

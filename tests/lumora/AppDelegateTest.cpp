@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "di/Container.h"
+#include "kit/maps/view/TileService.h"
 #include "kit/services/Keychain.h"
 #include "kit/services/XdgDirs.h"
 #include "lumora/Analytics/Analytics.h"
@@ -69,6 +70,7 @@ TEST_F(AppDelegateTest, EveryRepositoryIsOneSharedInstance) {
     expectShared([&] { return container.resolve<MapSearchRepositoryType>(); }, "map search");
     expectShared([&] { return container.resolve<MapSnapshotterRepositoryType>(); },
                  "map snapshotter");
+    expectShared([&] { return container.resolve<kit::maps::TileService>(); }, "map tiles");
     expectShared([&] { return container.resolve<GeocoderRepositoryType>(); }, "geocoder");
     expectShared([&] { return container.resolve<LocationUsageRepositoryType>(); },
                  "location usage");

@@ -1,3 +1,5 @@
 list(APPEND LUMORA_TEST_SOURCES
+    LocationMap/LocationMapScreenTest.cpp
     LocationMap/LocationMapTestSupport.h
-    LocationMap/LocationMapViewModelTest.cpp)
+    LocationMap/LocationMapViewModelTest.cpp
+    LocationMap/PassThroughViewTest.cpp)

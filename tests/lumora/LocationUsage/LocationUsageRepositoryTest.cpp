@@ -1,6 +1,9 @@
+#include <QBuffer>
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "LocationUsage/LocationUsageFixture.h"
@@ -305,6 +308,23 @@ TEST_F(LocationUsageRepositoryTest, ObserversGetTheListWithSnapshotsAndDeletingR
     subscription.dispose();
     earlySubscription.dispose();
     lateSubscription.dispose();
+}
+
+TEST_F(LocationUsageRepositoryTest, TheSnapshotIsKeptAsAJpegOfQualityEighty) {
+    auto store = makeStore();
+    ASSERT_EQ(write(*store, {48.8584, 2.2945}), nullptr);
+    const std::string id = store->currentUsages().at(0).id;
+
+    QImage snapshot(160, 160, QImage::Format_RGB32);
+    snapshot.fill(snapshots_->colour);
+    QByteArray expected;
+    QBuffer buffer(&expected);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(snapshot.save(&buffer, "JPEG", 80));
+    std::ifstream file(imageFile(id), std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, expected.toStdString());
 }
 
 TEST_F(LocationUsageRepositoryTest, AListWithoutAJsonFormRemovesTheStoredValue) {

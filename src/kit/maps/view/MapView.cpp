@@ -59,7 +59,7 @@ MapView::MapView(std::shared_ptr<TileService> tiles, MapRenderer renderer, QWidg
     camera_ = camera_.clamped();
     connect(userLocation_.get(), &Annotation::changed, this, [this] { update(); });
     if (tiles_) {
-        // The handler runs on the HTTP thread; posting to the widget is safe while the
+        // The handler runs on a service thread; posting to the widget is safe while the
         // subscription lives, and the destructor ends it first.
         tileSubscription_ = tiles_->onTileArrived([this] {
             QMetaObject::invokeMethod(

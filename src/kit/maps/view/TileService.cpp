@@ -143,10 +143,12 @@ struct TileService::Impl : std::enable_shared_from_this<Impl> {
         for (auto& callback : done) {
             if (callback) callback();
         }
-        if (notify) {
-            std::lock_guard handlers(handlerMutex);
-            for (auto& [key, handler] : arrived) handler();
-        }
+        if (notify) notifyHandlers();
+    }
+
+    void notifyHandlers() {
+        std::lock_guard handlers(handlerMutex);
+        for (auto& [key, handler] : arrived) handler();
     }
 
     void pump() {
@@ -318,8 +320,12 @@ void TileService::applySettings(const services::UserDefaults& defaults) {
 }
 
 void TileService::setSource(MapType type, std::optional<TileSource> source) {
-    std::lock_guard lock(impl_->mutex);
-    impl_->sources[indexOf(type)] = std::move(source);
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->sources[indexOf(type)] == source) return;
+        impl_->sources[indexOf(type)] = std::move(source);
+    }
+    impl_->notifyHandlers();
 }
 
 std::optional<TileSource> TileService::source(MapType type) const {
@@ -376,6 +382,10 @@ rx::Disposable TileService::onTileArrived(std::function<void()> handler) {
             impl->arrived.erase(id);
         }
     });
+}
+
+void TileService::notifyChanged() {
+    impl_->notifyHandlers();
 }
 
 std::string TileService::tileUrl(const TileSource& source, const TileKey& key) {

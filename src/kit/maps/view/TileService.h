@@ -84,9 +84,13 @@ public:
     void request(MapType type, const std::vector<TileKey>& keys);
     // As request(); `done` runs once every tile has arrived or failed.
     void fetch(MapType type, const std::vector<TileKey>& keys, std::function<void()> done);
-    // `handler` runs (on the HTTP client's thread) whenever a tile has arrived, until the
-    // result is disposed; once dispose() returns it is not running and will not run.
+    // `handler` runs whenever what the layers show may have changed (a tile has arrived, on the
+    // HTTP client's thread; a source or the reachability changed, on the thread that said so),
+    // until the result is disposed; once dispose() returns it is not running and will not run.
     rx::Disposable onTileArrived(std::function<void()> handler);
+    // Runs the handlers above: the network came or went, so the views draw again and ask for
+    // their tiles if they are online now.
+    void notifyChanged();
 
     // The URL of a tile of the source.
     static std::string tileUrl(const TileSource& source, const TileKey& key);

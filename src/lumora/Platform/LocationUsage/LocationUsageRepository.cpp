@@ -69,7 +69,7 @@ JpegData jpegOf(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPEG", 90)) return {};
+    if (!image.save(&buffer, "JPEG", LocationUsageRepository::kSnapshotJpegQuality)) return {};
     return JpegData(bytes.begin(), bytes.end());
 }
 

@@ -62,6 +62,7 @@ public:
     static constexpr std::size_t kRecentLimit = 5;
     static constexpr double kSnapshotSpan = 0.0055;  // degrees, both directions
     static constexpr double kSnapshotSize = 80.0;    // points, both directions
+    static constexpr int kSnapshotJpegQuality = 80;  // of 100, as the files are stored
 
     struct Environment {
         // Seconds since 1970-01-01 UTC; empty: the system clock.

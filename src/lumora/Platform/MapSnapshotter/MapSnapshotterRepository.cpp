@@ -6,6 +6,7 @@
 
 #include "di/Container.h"
 #include "kit/maps/view/OfflineSnapshotter.h"
+#include "kit/maps/view/TileService.h"
 #include "lumora/Logger/SLogger.h"
 #include "lumora/Models/PlatformError.h"
 
@@ -58,9 +59,14 @@ rx::Single<QImage> MapSnapshotterRepository::snapshot(MapCenter center, MapSpan 
 
 void registerMapSnapshotterRepository(di::Container& container) {
     if (!container.isRegistered<kit::maps::Snapshotter>()) {
-        container.registerFactory<kit::maps::Snapshotter>(di::Scope::container, [](di::Resolver&) {
-            return std::make_shared<kit::maps::OfflineSnapshotter>();
-        });
+        container.registerFactory<kit::maps::Snapshotter>(
+            di::Scope::container, [](di::Resolver& resolver) {
+                // With the app's tiles a remembered place shows its streets while online.
+                kit::maps::OfflineSnapshotter::Options options;
+                if (auto tiles = resolver.resolve<kit::maps::TileService>())
+                    options.tiles = tiles.value();
+                return std::make_shared<kit::maps::OfflineSnapshotter>(std::move(options));
+            });
     }
     container
         .autoRegister<MapSnapshotterRepository, kit::maps::Snapshotter>(

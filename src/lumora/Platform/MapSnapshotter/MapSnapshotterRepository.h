@@ -56,5 +56,7 @@ private:
 };
 
 // Keeps a kit::maps::Snapshotter that is already registered; otherwise registers the maps kit's
-// offline one. Then MapSnapshotterRepository as MapSnapshotterRepositoryType, container-wide.
+// one, drawing with the registered kit::maps::TileService when there is one (online tiles while
+// reachable, the offline map otherwise). Then MapSnapshotterRepository as
+// MapSnapshotterRepositoryType, container-wide.
 void registerMapSnapshotterRepository(di::Container& container);

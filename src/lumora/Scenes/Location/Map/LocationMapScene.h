@@ -1,0 +1,13 @@
+// Registers the map source: its context over the location repository, its view model from that
+// context, the location screen's shared selection and the user defaults, and its screen under
+// the tag "LocationMap" with its router. Main thread, while the container is built.
+#pragma once
+
+namespace di {
+class Container;
+}
+
+// The screen gets the container's kit::maps::TileService when there is one. Until Lumora has a
+// settings page, its "open settings" asks in an alert whether to use this computer's position
+// again, remembered by the container's kit::location::LocationManager.
+void registerLocationMapScene(di::Container& container);

@@ -1,0 +1,2 @@
+list(APPEND LUMORA_TEST_SOURCES
+    MapTiles/MapTilesTest.cpp)
