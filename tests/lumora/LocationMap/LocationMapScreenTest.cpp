@@ -145,6 +145,10 @@ TEST_F(LocationMapScreenTest, OneSelectionShowsThePinThereInA10KilometreRegion) 
     EXPECT_EQ(useCases->positionSubscriptions, 0);
     EXPECT_FALSE(controller->returnToPinButton()->isVisible());
     EXPECT_EQ(controller->infoText()->text(), text("MOVE_PIN_SET_LOCATION"));
+    // The hint wraps in a narrow view and gets the height of all its lines.
+    auto* hint = controller->infoText()->hostedView();
+    EXPECT_GT(hint->heightForWidth(hint->width()), hint->sizeHint().height());
+    EXPECT_EQ(hint->height(), hint->heightForWidth(hint->width()));
     EXPECT_EQ(controller->mapModeMenuButton()->configuration()->systemNameImage,
               "square.3.layers.3d.top.filled");
 
@@ -392,10 +396,15 @@ TEST_F(LocationMapScreenTest, RendersEachState) {
     menu->click();
     QCoreApplication::sendPostedEvents();
     ASSERT_TRUE(menu->menu()->isVisible());
-    QImage withMenu = window->grab().toImage();
+    const QPixmap popup = menu->menu()->grab();
+    const QPoint popupAt = window->mapFromGlobal(menu->menu()->pos());
+    QImage withMenu(QSize(std::max(window->width(), popupAt.x() + popup.width()), window->height()),
+                    QImage::Format_ARGB32_Premultiplied);
+    withMenu.fill(Qt::transparent);
     {
         QPainter painter(&withMenu);
-        painter.drawPixmap(window->mapFromGlobal(menu->menu()->pos()), menu->menu()->grab());
+        painter.drawPixmap(0, 0, window->grab());
+        painter.drawPixmap(popupAt, popup);
     }
     save(withMenu, "location-map-menu-open");
     menu->menu()->hide();

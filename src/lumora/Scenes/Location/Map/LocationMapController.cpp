@@ -112,6 +112,8 @@ void LocationMapController::layoutViews() {
     const int textWidth = std::max(0, width - 2 * kMargin);
     const int textHeight = infoText_->hostedView()->heightForWidth(textWidth);
     infoText_->setGeometry(kMargin, kSpacing, textWidth, textHeight);
+    // The hosting's layout would give the text its one-line height; wrapped, it needs more.
+    infoText_->hostedView()->setFixedHeight(textHeight);
 
     // One column at the right edge: the map's own controls, then the way back to the pin.
     const int x = width - kMargin - kButtonSide;
