@@ -64,11 +64,23 @@ class RowsArea : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
 
+    void setRows(QWidget* rows) {
+        setWidget(rows);
+        rows->installEventFilter(this);
+    }
+
     QSize sizeHint() const override {
         const QWidget* content = widget();
         return content ? content->sizeHint() : QSize();
     }
     QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The rows' size changed, and with it this area's.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
 };
 
 }  // namespace
@@ -96,9 +108,9 @@ MapSearch::MapSearch(std::shared_ptr<Store> store, double cornerRadius,
     auto* searchRow = new Plate("systemGray6", cornerRadius_, panel_);
     searchRow_ = searchRow;
     searchRow_->setFixedHeight(kSearchRowHeight);
-    auto* row = new QHBoxLayout(searchRow_);
-    row->setContentsMargins(12, 0, kClearButtonTrailingPadding, 0);
-    row->setSpacing(6);
+    auto* fieldRow = new QHBoxLayout(searchRow_);
+    fieldRow->setContentsMargins(12, 0, kClearButtonTrailingPadding, 0);
+    fieldRow->setSpacing(6);
     textField_ = new QLineEdit(searchRow_);
     textField_->setPlaceholderText(text("FIND_PLACE_OR_ENTER_COORDINATES"));
     textField_->setFrame(false);
@@ -109,18 +121,19 @@ MapSearch::MapSearch(std::shared_ptr<Store> store, double cornerRadius,
     textField_->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText |
                                     Qt::ImhPreferLatin);
     textField_->installEventFilter(this);
-    row->addWidget(textField_, 1);
+    fieldRow->addWidget(textField_, 1);
     clearButton_ = new kit::ui::Button("multiply.circle.fill", QString(), searchRow_);
     clearButton_->setTintColor(kit::ui::namedColor("systemGray3"));
     // Clicking it must leave the keyboard in the field, or the field would stop editing first.
     clearButton_->setFocusPolicy(Qt::NoFocus);
     clearButton_->setAccessibleName(QStringLiteral("Clear"));
     clearButton_->setVisible(false);
-    row->addWidget(clearButton_);
+    fieldRow->addWidget(clearButton_);
     searchRow->onPress = [this] { textField_->setFocus(Qt::MouseFocusReason); };
     stack->addWidget(searchRow_);
 
-    list_ = new RowsArea(panel_);
+    auto* list = new RowsArea(panel_);
+    list_ = list;
     list_->setFrameShape(QFrame::NoFrame);
     list_->setWidgetResizable(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -131,12 +144,17 @@ MapSearch::MapSearch(std::shared_ptr<Store> store, double cornerRadius,
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(0);
     rowsLayout_->addStretch(1);
-    list_->setWidget(rows);
+    list->setRows(rows);
     list_->viewport()->setAutoFillBackground(false);
     list_->setVisible(false);
     stack->addWidget(list_, 1);
 
-    column->addWidget(panel_, 1, Qt::AlignTop | Qt::AlignHCenter);
+    // Phone width at most: the panel takes the width up to its maximum, centred.
+    auto* row = new QHBoxLayout;
+    row->addStretch(0);
+    row->addWidget(panel_, 1, Qt::AlignTop);
+    row->addStretch(0);
+    column->addLayout(row, 1);
     bind();
 }
 
@@ -193,6 +211,8 @@ void MapSearch::showRows(const Rows& rows) {
     QWidget* content = list_->widget();
     auto add = [&](MapSearchItem* item) {
         rowsLayout_->insertWidget(static_cast<int>(items_.size()), item);
+        // Shown now, not at the layout's queued show, so the sizes below already count it.
+        item->show();
         items_.push_back(item);
     };
     if (rows.coordinate) {
@@ -218,8 +238,11 @@ void MapSearch::showRows(const Rows& rows) {
     list_->setVisible(!items_.empty());
     list_->verticalScrollBar()->setValue(0);
     setHighlight(0);
+    // The panel follows its rows, and the view the panel.
     content->updateGeometry();
     list_->updateGeometry();
+    panel_->updateGeometry();
+    updateGeometry();
 }
 
 void MapSearch::setEditing(bool editing) {

@@ -1,5 +1,6 @@
 #include "lumora/Scenes/Location/Map/MapSearch/MapSearchHosting.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include "kit/ui/Colors.h"
@@ -23,6 +24,7 @@ void MapSearchHosting::setRootView(MapSearch* view) {
     view->setParent(this);
     kit::ui::setBackgroundColor(view, kit::ui::namedColor("clear"));
     layout()->addWidget(view);
+    view->installEventFilter(this);
     // The panel keeps its own clicks; what reaches the view itself fell beside the panel.
     new kit::ui::TapGestureRecognizer(view, [this](QPoint) { dismissTopPresentedScreen(); });
     updateGeometry();
@@ -33,6 +35,12 @@ void MapSearchHosting::dismissTopPresentedScreen() {
     if (!window) return;
     kit::ui::ViewController* top = kit::ui::topViewController(window->rootViewController());
     if (top && top->presentingViewController()) top->dismiss(true);
+}
+
+bool MapSearchHosting::eventFilter(QObject* watched, QEvent* event) {
+    // The content's size changed: so did this view's.
+    if (watched == rootView_ && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 QSize MapSearchHosting::sizeHint() const {
