@@ -129,6 +129,14 @@ std::pair<std::vector<MapItem>, std::optional<MapError>> resolve(const SearchCom
     return result;
 }
 
+// The map search counts on this to search without a network.
+TEST(SearchCompleterTest, AnswersOfflineOverTheGazetteerButNotWithAProvider) {
+    EXPECT_TRUE(SearchCompleter().answersOffline());
+    SearchCompleter::Options online;
+    online.provider = [](const std::string&) { return std::vector<SearchCompletion>{}; };
+    EXPECT_FALSE(SearchCompleter(online).answersOffline());
+}
+
 TEST(LocalSearchTest, ResolvesACompletionToItsPlace) {
     const auto gazetteer = Gazetteer::shared();
     ASSERT_TRUE(gazetteer);

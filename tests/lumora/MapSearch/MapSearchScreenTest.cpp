@@ -1,7 +1,8 @@
-// The map search screen in an offscreen window, presented over an opener as the map source does:
-// the container completes it from the scene's own registration, typing goes through the real
-// field and store on virtual time, rows are clicked, the chosen place reaches the opener's handler
-// and the screen closes. The repository's answers and the local search are scripted at the edge.
+// The map search screen in an offscreen window, presented over the map source inside a navigation
+// controller as in the app: the container completes it from the scene's own registration, typing
+// goes through the real field and store on virtual time, rows are clicked, the chosen place
+// reaches the opener's handler and the screen closes. The repository's answers and the local search
+// are scripted at the edge.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "kit/services/UserDefaults.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/StoryboardSegue.h"
 #include "kit/ui/Strings.h"
@@ -46,8 +48,9 @@ const SearchCompletion kParisTennessee{
     "Paris", "Tennessee, United States", 4646571, {36.302, -88.326}};
 
 const char* const kStoryboard = R"({
-  "initialScene": "LocationMap",
+  "initialScene": "Main",
   "scenes": [
+    {"tag": "Main", "class": "NavigationController", "root": "LocationMap"},
     {"tag": "LocationMap", "class": "Opener"},
     {"tag": "MapSearch", "class": "MapSearchController"}
   ],
@@ -183,8 +186,11 @@ protected:
         storyboard->registerControllerClass(QStringLiteral("MapSearchController"),
                                             [] { return std::make_shared<MapSearchController>(); });
         storyboard->setContainer(container.get());
-        auto root = storyboard->instantiateInitialViewController();
-        opener = std::dynamic_pointer_cast<Opener>(root);
+        root = storyboard->instantiateInitialViewController();
+        auto* navigation = dynamic_cast<kit::ui::NavigationController*>(root.get());
+        ASSERT_TRUE(navigation);
+        opener =
+            std::dynamic_pointer_cast<Opener>(navigation->topViewController()->shared_from_this());
         ASSERT_TRUE(opener);
         opener->onPrepare = [this](kit::ui::ViewController& destination) {
             if (auto* search = dynamic_cast<MapSearchController*>(&destination))
@@ -194,11 +200,12 @@ protected:
                     done(localItems, std::nullopt);
                 };
         };
-        window = activeWindow(opener);
+        window = activeWindow(root);
     }
     void TearDown() override {
         window.reset();
         opener.reset();
+        root.reset();
         Analytics::reset();
         rx::setMainScheduler(nullptr);
         VirtualTimeTest::TearDown();
@@ -207,7 +214,8 @@ protected:
     // Opens the search as the map source does and lets it slide in.
     void open() {
         ASSERT_TRUE(opener->performSegue(QStringLiteral("toSearch")));
-        search = dynamic_cast<MapSearchController*>(opener->presentedViewController());
+        // The outermost container presents, as for every modal screen.
+        search = dynamic_cast<MapSearchController*>(root->presentedViewController());
         ASSERT_TRUE(search && search->viewModel && search->store() && search->searchView());
         advance(1);
     }
@@ -215,7 +223,7 @@ protected:
     MapSearch& view() { return *search->searchView(); }
     QLineEdit& field() { return *view().textField(); }
     const F::State& state() { return search->store()->state(); }
-    bool isOpen() { return opener->presentedViewController() != nullptr; }
+    bool isOpen() { return root->presentedViewController() != nullptr; }
 
     // Key by key into the field, `pause` apart on the virtual clock.
     void type(const QString& text, std::chrono::milliseconds pause = 0ms) {
@@ -237,6 +245,7 @@ protected:
     rx::BehaviorSubject<bool> network{true};
     std::shared_ptr<di::Container> container = std::make_shared<di::Container>();
     std::shared_ptr<kit::ui::Storyboard> storyboard;
+    kit::ui::ViewControllerPtr root;
     std::shared_ptr<Opener> opener;
     std::unique_ptr<kit::ui::Window> window;
     MapSearchController* search = nullptr;
@@ -330,7 +339,7 @@ TEST_F(MapSearchScreenTest, APlaceThatResolvesToNothingShowsTheErrorAndTheScreen
     EXPECT_FALSE(search->presentedAlert());
     EXPECT_FALSE(state().alert);
     EXPECT_TRUE(isOpen());
-    EXPECT_EQ(opener->presentedViewController(), search);
+    EXPECT_EQ(root->presentedViewController(), search);
     EXPECT_EQ(view().items().size(), 3u);
 }
 
