@@ -41,6 +41,7 @@
 #include "lumora/Scenes/Editor/EditorScene.h"
 #include "lumora/Scenes/Finish/FinishScene.h"
 #include "lumora/Scenes/Location/LocationScene.h"
+#include "lumora/Scenes/Location/Map/LocationMapScene.h"
 #include "lumora/Scenes/Location/Map/MapSearch/MapSearchScene.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryScene.h"
 #include "rx/ThreadPoolScheduler.h"
@@ -102,6 +103,7 @@ void registerScenes(di::Container& container) {
     registerAlbumsListScene(container);
     registerFinishScene(container);
     registerLocationScene(container);
+    registerLocationMapScene(container);
     registerMapSearchScene(container);
 }
 

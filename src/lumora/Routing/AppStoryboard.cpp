@@ -9,6 +9,7 @@
 #include "lumora/Scenes/Finish/FinishController.h"
 #include "lumora/Scenes/Location/Map/MapSearch/MapSearchController.h"
 #include "lumora/Scenes/Location/LocationController.h"
+#include "lumora/Scenes/Location/Map/LocationMapController.h"
 #include "lumora/Scenes/Location/LocationSourcePlaceholderController.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryController.h"
 
@@ -57,6 +58,7 @@ std::shared_ptr<kit::ui::Storyboard> loadAppStoryboard(di::Container* container,
     registerController<FinishController>(*storyboard, "FinishController");
     registerController<MapSearchController>(*storyboard, "MapSearchController");
     registerController<LocationController>(*storyboard, "LocationController");
+    registerController<LocationMapController>(*storyboard, "LocationMapController");
     registerController<LocationSourcePlaceholderController>(
         *storyboard, "LocationSourcePlaceholderController");
     storyboard->setContainer(container);

@@ -1,4 +1,5 @@
 list(APPEND LUMORA_TEST_SOURCES
+    LocationMap/LocationMapSceneTest.cpp
     LocationMap/LocationMapScreenTest.cpp
     LocationMap/LocationMapTestSupport.h
     LocationMap/LocationMapViewModelTest.cpp
