@@ -3,6 +3,7 @@
 // was accepted, 1 when it was refused; with a command name it runs that command.
 #include <QApplication>
 #include <QTimer>
+#include <clocale>
 #include <cstdio>
 #include <exception>
 
@@ -84,6 +85,9 @@ int runWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every command runs in the user's locale, as the window does once its application object
+    // has taken it from the environment, so a command and the window treat numbers alike.
+    std::setlocale(LC_ALL, "");
     if (argc >= 2) {
         const std::string argument = argv[1];
         if (argument == "--help" || argument == "-h") {

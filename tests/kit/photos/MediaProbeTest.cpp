@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <variant>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -13,6 +14,7 @@
 
 #include "LibraryFixture.h"
 #include "kit/photos/detail/MediaProbe.h"
+#include "kit/photos/writer/MetadataWriter.h"
 #include "support/CommaDecimalLocale.h"
 
 namespace kit::photos::testing {
@@ -190,8 +192,7 @@ TEST(MediaProbe, CoordinatesAreReadWithAPointUnderADecimalCommaLocale) {
     if (!makeVideo(file, "2021-03-04T05:06:07Z", "+48.8584+002.2945/")) {
         GTEST_SKIP() << "ffmpeg is not installed";
     }
-    EXPECT_EQ(probe(file, fs::path(file.string() + ".xmp")).location,
-              (GeoPoint{48.8584, 2.2945}));
+    EXPECT_EQ(probe(file, fs::path(file.string() + ".xmp")).location, (GeoPoint{48.8584, 2.2945}));
 }
 
 TEST(MediaProbe, ReadsExifDateOffsetAndGpsOfAJpeg) {
@@ -362,6 +363,23 @@ TEST(MediaProbe, ReadsCreationTimeAndLocationOfAVideo) {
         EXPECT_EQ(r.kind.type, MediaType::video) << name;
         EXPECT_EQ(r.creationMs, 1614834367000) << name;
         EXPECT_EQ(r.location, (GeoPoint{48.8577, 2.2950})) << name;
+    }
+}
+
+TEST(MediaProbe, AVideoLocationReadsBackAsPreciselyAsItWasWritten) {
+    TempDir dir;
+    for (const char* name : {"clip.mp4", "clip.mov"}) {
+        const fs::path file = dir.path() / name;
+        if (!makeVideo(file, "2021-03-04T05:06:07Z", "+35.6895+139.6917/")) {
+            GTEST_SKIP() << "ffmpeg is not installed";
+        }
+        // Beside the exact text the writer also fills the boxes that keep four decimals.
+        const GeoPoint written{48.85837012, 2.29448131};
+        ASSERT_TRUE(std::holds_alternative<Written>(setLocation(file, written))) << name;
+        const auto location = probe(file, fs::path(file.string() + ".xmp")).location;
+        ASSERT_TRUE(location) << name;
+        EXPECT_NEAR(location->latitude, written.latitude, 1e-8) << name;
+        EXPECT_NEAR(location->longitude, written.longitude, 1e-8) << name;
     }
 }
 

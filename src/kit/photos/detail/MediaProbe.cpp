@@ -209,7 +209,9 @@ void readContainer(const std::filesystem::path& file, ProbeResult& result) {
     if (const AVDictionaryEntry* e = av_dict_get(metadata, "creation_time", nullptr, 0)) {
         result.creationMs = parseIsoDate(e->value);
     }
-    for (const char* key : {"location", "com.apple.quicktime.location.ISO6709"}) {
+    // The QuickTime key first: the demuxer prints the user-data location ("©xyz", "loci") with
+    // only four decimals, a few metres, while the key keeps the text as it was written.
+    for (const char* key : {"com.apple.quicktime.location.ISO6709", "location"}) {
         if (const AVDictionaryEntry* e = av_dict_get(metadata, key, nullptr, 0)) {
             if ((result.location = parseIso6709(e->value))) break;
         }
