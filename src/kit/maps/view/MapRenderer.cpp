@@ -63,10 +63,14 @@ int wrap(int x, int n) {
     return ((x % n) + n) % n;
 }
 
+struct TilesDrawn {
+    bool any = false;       // something of the layer shows
+    bool complete = false;  // every tile of the view was at hand
+};
+
 // Draws the tiles of the layer; parts of coarser tiles stand in for missing ones.
-// True when every tile of the view was at hand.
-bool drawTiles(QPainter& painter, const MapCamera& camera, double pixelRatio,
-               const TileLayer& layer, std::vector<TileKey>& missing) {
+TilesDrawn drawTiles(QPainter& painter, const MapCamera& camera, double pixelRatio,
+                     const TileLayer& layer, std::vector<TileKey>& missing) {
     const int z = tileZoom(camera, pixelRatio, layer.maxZoom);
     const int n = 1 << z;
     const MapRect view = camera.visibleRect();
@@ -74,7 +78,7 @@ bool drawTiles(QPainter& painter, const MapCamera& camera, double pixelRatio,
     const int x1 = static_cast<int>(std::floor((view.x + view.width) * n));
     const int y0 = std::max(0, static_cast<int>(std::floor(view.y * n)));
     const int y1 = std::min(n - 1, static_cast<int>(std::floor((view.y + view.height) * n)));
-    bool complete = true;
+    TilesDrawn drawn{false, true};
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -87,9 +91,10 @@ bool drawTiles(QPainter& painter, const MapCamera& camera, double pixelRatio,
             const TileKey key{z, wrap(x, n), y};
             if (auto image = layer.lookup(key)) {
                 painter.drawImage(target, *image);
+                drawn.any = true;
                 continue;
             }
-            complete = false;
+            drawn.complete = false;
             missing.push_back(key);
             for (int up = 1; up <= std::min(z, 6); ++up) {
                 const int px = x >> up, py = y >> up;  // arithmetic shift floors negatives
@@ -98,12 +103,13 @@ bool drawTiles(QPainter& painter, const MapCamera& camera, double pixelRatio,
                 const double part = parent->width() / double(1 << up);
                 const QRectF source((x - (px << up)) * part, (y - (py << up)) * part, part, part);
                 painter.drawImage(target, *parent, source);
+                drawn.any = true;
                 break;
             }
         }
     }
     painter.restore();
-    return complete;
+    return drawn;
 }
 
 void drawAttribution(QPainter& painter, const MapCamera& camera, const QString& text, bool dark) {
@@ -172,9 +178,12 @@ MapRenderer::Result MapRenderer::render(QPainter& painter, const MapCamera& came
 
     bool tilesCoverView = false;
     if (options.tiles && options.tiles->lookup) {
-        tilesCoverView =
+        const TilesDrawn drawn =
             drawTiles(painter, camera, options.pixelRatio, *options.tiles, result.missingTiles);
-        if (!options.tiles->attribution.isEmpty()) credits.prepend(options.tiles->attribution);
+        tilesCoverView = drawn.complete;
+        // Credited while any of them shows, and only then.
+        if (drawn.any && !options.tiles->attribution.isEmpty())
+            credits.prepend(options.tiles->attribution);
     }
 
     if (options.type != MapType::satellite) {

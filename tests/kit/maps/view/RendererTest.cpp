@@ -182,6 +182,43 @@ TEST_F(RendererTest, AWorkerSchedulerCarriesTheReply) {
     EXPECT_TRUE(replied);
 }
 
+TEST(RendererCreditsTest, OnlineTilesAreCreditedWhileAnyOfThemShows) {
+    const QColor tileColour(200, 40, 160);
+    QImage tile(256, 256, QImage::Format_RGB32);
+    tile.fill(tileColour);
+    const auto layer = [&](bool atHand) {
+        TileLayer online;
+        online.attribution = QStringLiteral("© Test tiles");
+        online.lookup = [&, atHand](const TileKey&) -> std::optional<QImage> {
+            if (atHand) return tile;
+            return std::nullopt;
+        };
+        return online;
+    };
+    struct Case {
+        const char* name;
+        std::optional<TileLayer> tiles;
+        bool credited;
+    } cases[] = {
+        {"offline", std::nullopt, false},
+        {"online, nothing loaded yet", layer(false), false},
+        {"online, tiles shown", layer(true), true},
+    };
+    // No offline data, so the tiles' credit is the only one there can be.
+    const MapRenderer renderer{MapRenderer::Data{}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SnapshotOptions options = optionsAt({48.8584, 2.2945}, 0.02, MapType::standard, 300);
+        const QImage image = OfflineSnapshotter::render(renderer, options, c.tiles);
+        const QColor background = image.pixelColor(150, 150);
+        int differing = 0;
+        for (int x = 200; x < 300; ++x) {
+            for (int y = 285; y < 300; ++y) differing += image.pixelColor(x, y) != background;
+        }
+        EXPECT_EQ(differing > 0, c.credited) << differing;
+    }
+}
+
 TEST(BasemapTest, RejectsFilesThatAreNotWholeBasemaps) {
     QTemporaryDir dir;
     const auto real = mapDataFile("basemap.bin");
