@@ -126,7 +126,6 @@ MapSearch::MapSearch(std::shared_ptr<Store> store, double cornerRadius,
     clearButton_->setTintColor(kit::ui::namedColor("systemGray3"));
     // Clicking it must leave the keyboard in the field, or the field would stop editing first.
     clearButton_->setFocusPolicy(Qt::NoFocus);
-    clearButton_->setAccessibleName(QStringLiteral("Clear"));
     clearButton_->setVisible(false);
     fieldRow->addWidget(clearButton_);
     searchRow->onPress = [this] { textField_->setFocus(Qt::MouseFocusReason); };
