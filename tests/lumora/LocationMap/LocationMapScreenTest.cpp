@@ -178,13 +178,20 @@ TEST_F(LocationMapScreenTest, AClickSetsTheSelectionAndTheSamePlaceTwiceCountsOn
     EXPECT_EQ(selection.sets, std::vector<Location>{firstPlace});
     EXPECT_EQ(pinAt(), firstPlace.toCoordinate());
 
+    // The hint over the map does not stand in the way of a click.
+    auto* hint = controller->infoText()->hostedView();
+    const QPoint onHint = hint->mapTo(window.get(), hint->plateRect().center());
+    clickInWindow(*window, onHint);
+    settle();
+    EXPECT_EQ(events->count("location_screen_tap_on_map"), 2u);
+
     // Once the pin has been elsewhere, the first place counts again.
     clickInWindow(*window, second);
     settle();
     clickInWindow(*window, first);
     settle();
-    EXPECT_EQ(events->count("location_screen_tap_on_map"), 3u);
-    ASSERT_EQ(selection.sets.size(), 3u);
+    EXPECT_EQ(events->count("location_screen_tap_on_map"), 4u);
+    ASSERT_EQ(selection.sets.size(), 4u);
     EXPECT_EQ(selection.sets.back(), firstPlace);
 }
 

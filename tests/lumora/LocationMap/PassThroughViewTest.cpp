@@ -82,4 +82,16 @@ TEST_F(PassThroughViewTest, EmptyAreaPassesClicksBeneathAndButtonsTakeTheirs) {
     EXPECT_EQ(clicks, 3);
 }
 
+TEST_F(PassThroughViewTest, AChildTransparentForTheMouseLetsClicksThrough) {
+    auto* hint = new QWidget(layer);
+    hint->setGeometry(10, 10, 150, 30);
+    hint->show();
+    hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layer->updateHitRegion();
+    click({50, 20});
+    EXPECT_EQ(beneath->presses, 1);
+    click({230, 40});
+    EXPECT_EQ(clicks, 1);
+}
+
 }  // namespace

@@ -88,6 +88,9 @@ void LocationMapController::loadView() {
 
     controls_ = new PassThroughView(root);
     infoText_ = new InfoTextHosting(controls_);
+    // Only a hint: a click on it, or beside its plate, is a click on the map.
+    infoText_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    controls_->updateHitRegion();
     mapModeMenuButton_ = new MenuButtonHosting(controls_);
     myLocationButton_ = mapButton(permissionSymbol(LocationPermission::notAsk), controls_);
     searchButton_ = mapButton("magnifyingglass", controls_);

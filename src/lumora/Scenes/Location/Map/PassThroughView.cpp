@@ -13,7 +13,9 @@ PassThroughView::PassThroughView(QWidget* parent) : QWidget(parent) {
 QRegion PassThroughView::hitRegion() const {
     QRegion region;
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!child->isHidden() && !child->isWindow()) region += child->geometry();
+        if (!child->isHidden() && !child->isWindow() &&
+            !child->testAttribute(Qt::WA_TransparentForMouseEvents))
+            region += child->geometry();
     }
     return region;
 }

@@ -8,13 +8,14 @@ class PassThroughView : public QWidget {
 public:
     explicit PassThroughView(QWidget* parent = nullptr);
 
-    // Where the layer takes the mouse: its shown children's frames.
+    // Where the layer takes the mouse: the frames of its shown children that take the mouse
+    // themselves (a child transparent for mouse events lets clicks through as well).
     QRegion hitRegion() const;
+    // Follows moves, resizes, shows and hides of the children by itself; call after changing a
+    // child's transparency for mouse events.
+    void updateHitRegion();
 
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void updateHitRegion();
 };
