@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "kit/ui/Animation.h"
@@ -49,6 +50,16 @@ void click(QWidget* widget, QPoint at) {
 void click(QWidget* widget) {
     ASSERT_TRUE(widget);
     click(widget, widget->rect().center());
+}
+
+void type(QWidget* widget, const QString& typed) {
+    ASSERT_TRUE(widget);
+    for (const QChar character : typed) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 QString text(const char* key) {

@@ -35,6 +35,9 @@ bool waitUntil(const std::function<bool()>& done, int limitMs = 30000);
 void click(QWidget* widget, QPoint at);
 void click(QWidget* widget);
 
+// Key presses typing `typed` into the focused-or-not widget, one character at a time.
+void type(QWidget* widget, const QString& typed);
+
 QString text(const char* key);
 
 class AppWindowTest : public ::testing::Test {

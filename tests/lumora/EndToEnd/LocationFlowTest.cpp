@@ -1,6 +1,7 @@
 // Giving photos a location from the real window: the map, the search, typed coordinates and the
 // computer's position, the confirmation and its failure. Files are read back with exiftool.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QLineEdit>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "lumora/Analytics/Analytics.h"
 #include "lumora/Scenes/Editor/EditorController.h"
 #include "lumora/Scenes/Editor/EditorScreen.h"
+#include "lumora/Scenes/Finish/FinishController.h"
 #include "lumora/Scenes/Location/LocationController.h"
 #include "lumora/Scenes/Location/Map/LocationMapController.h"
 #include "lumora/Scenes/Location/Map/MapSearch/MapSearch.h"
@@ -107,7 +109,7 @@ protected:
     void searchAndChoose(const QString& typed, const std::function<bool(MapSearchItem&)>& row) {
         click(map()->searchButton());
         ASSERT_TRUE(waitUntil([&] { return search() && search()->searchView(); })) << "no search";
-        search()->searchView()->textField()->setText(typed);
+        type(search()->searchView()->textField(), typed);
         MapSearchItem* chosen = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             for (MapSearchItem* item : search()->searchView()->items()) {
@@ -129,7 +131,13 @@ protected:
         })) << "the update never became possible";
         click(updateButton());
         ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; })) << "no confirmation";
-        ASSERT_TRUE(alert()->tapAction(text("UPDATE")));
+        kit::ui::AlertController* confirmation = alert();
+        ASSERT_TRUE(confirmation->tapAction(text("UPDATE")));
+        ASSERT_TRUE(waitUntil([&] {
+            return (alert() && alert() != confirmation) ||
+                   dynamic_cast<FinishController*>(delegate_->topViewController());
+        })) << "the update never ended";
+        ASSERT_FALSE(alert()) << "the update failed: " << alert()->alertTitle().toStdString();
         finishAndReturn();
         EXPECT_EQ(navigation()->topViewController(), editor_);
     }
@@ -248,11 +256,15 @@ TEST_F(LocationFlowTest, APhotoWithALocationOpensOnItsPinAndCancelChangesNothing
 TEST_F(LocationFlowTest, AFailedUpdateShowsWhyAndASecondAttemptWorks) {
     ASSERT_NO_FATAL_FAILURE(choosePhotos({0}));
     const auto files = selectedFiles();
-    // Neither the photo nor its folder can be written.
-    fs::permissions(files.front(),
+    // Neither the photo nor its folder can be written. Modes do not bind the superuser, who
+    // meets a photo damaged on disk instead.
+    const fs::path photo = files.front();
+    const std::string original = bytesOf(photo);
+    fs::permissions(photo,
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     fs::permissions(library_, fs::perms::owner_write, fs::perm_options::remove);
+    if (::geteuid() == 0) std::ofstream(photo, std::ios::binary) << original.substr(0, 40);
     ASSERT_NO_FATAL_FAILURE(openLocation());
     ASSERT_NO_FATAL_FAILURE(searchAndChoose(QStringLiteral("10, 20"), [](MapSearchItem& item) {
         return item.subtitle() == text("SHOW_COORDINATE_ON_MAP");
@@ -269,7 +281,8 @@ TEST_F(LocationFlowTest, AFailedUpdateShowsWhyAndASecondAttemptWorks) {
     EXPECT_FALSE(gpsOf(files.front()));
 
     fs::permissions(library_, fs::perms::owner_write, fs::perm_options::add);
-    fs::permissions(files.front(), fs::perms::owner_write, fs::perm_options::add);
+    fs::permissions(photo, fs::perms::owner_write, fs::perm_options::add);
+    if (::geteuid() == 0) std::ofstream(photo, std::ios::binary) << original;
     ASSERT_TRUE(location());
     ASSERT_NO_FATAL_FAILURE(confirmUpdate());
     const auto gps = gpsOf(files.front());
