@@ -422,11 +422,25 @@ TEST_F(MapSearchScreenTest, ReturnChoosesTheFirstRowAndEscapeCloses) {
     EXPECT_FALSE(isOpen());
 
     open();
-    key(&field(), Qt::Key_Return);  // no rows: nothing to choose
+    std::weak_ptr<kit::ui::ViewController> closed = search->shared_from_this();
+    std::weak_ptr<MapSearch::Store> store = search->store();
+    searchFor(QStringLiteral("Paris"));
+    field().selectAll();
+    type(QStringLiteral("Lyon"));  // waiting for its pause while the screen closes
     key(&field(), Qt::Key_Escape);
     advance(1);
     EXPECT_EQ(chosen.size(), 1u);
     EXPECT_FALSE(isOpen());
+    // The screen goes with its store, and nothing of it runs on.
+    EXPECT_TRUE(closed.expired());
+    EXPECT_TRUE(store.expired());
+    EXPECT_EQ(repository->queries, (std::vector<std::string>{"1, 2", "Paris"}));
+
+    open();
+    key(&field(), Qt::Key_Return);  // no rows: nothing to choose
+    advance(1);
+    EXPECT_TRUE(isOpen());
+    EXPECT_EQ(chosen.size(), 1u);
 }
 
 TEST_F(MapSearchScreenTest, AClickBesideThePanelClosesTheSearchAndOneInsideDoesNot) {
@@ -434,11 +448,18 @@ TEST_F(MapSearchScreenTest, AClickBesideThePanelClosesTheSearchAndOneInsideDoesN
     searchFor(QStringLiteral("Paris"));
     MapSearch& searchView = view();
     const QRect panel = searchView.panel()->geometry();
+    // Leaving the field ends editing; a click on its row gives it the keyboard back.
+    field().clearFocus();
+    EXPECT_FALSE(searchView.isEditing());
+    EXPECT_FALSE(searchView.clearButton()->isVisible());
     click(searchView.panel(), QPoint(2, searchView.panel()->height() - 2));
+    EXPECT_FALSE(field().hasFocus());
     click(searchView.searchRow(), QPoint(2, 2));
     advance(1);
     EXPECT_TRUE(isOpen());
     EXPECT_TRUE(field().hasFocus());
+    EXPECT_TRUE(searchView.isEditing());
+    EXPECT_TRUE(searchView.clearButton()->isVisible());
 
     click(&searchView, QPoint(panel.center().x(), panel.bottom() + 40));
     advance(1);
