@@ -1,6 +1,7 @@
 #include "kit/maps/view/OfflineSnapshotter.h"
 
 #include <QPainter>
+#include <atomic>
 #include <cmath>
 
 #include "kit/maps/view/MapProjection.h"
@@ -80,11 +81,21 @@ void OfflineSnapshotter::start(const SnapshotOptions& options, Reply reply) {
         else
             work();
     };
-    // With an online source, wait for the view's tiles (or their failure) before drawing.
+    // With an online source, wait for the view's tiles (or their failure) before drawing, but
+    // no longer than the wait allows: a network that is up but slow must not hold a caller.
     if (online) {
         const auto keys = MapRenderer::tilesFor(cameraFor(options), options.scale,
                                                 settings->tiles->maxZoom(options.mapType));
-        settings->tiles->fetch(options.mapType, keys, [run, draw] { run(draw); });
+        auto drawn = std::make_shared<std::atomic<bool>>(false);
+        auto once = [drawn, run, draw] {
+            if (!drawn->exchange(true)) run(draw);
+        };
+        rx::Disposable deadline;
+        if (settings->clock) deadline = settings->clock->scheduleAfter(settings->tileWait, once);
+        settings->tiles->fetch(options.mapType, keys, [once, deadline] {
+            deadline.dispose();
+            once();
+        });
         return;
     }
     run(draw);

@@ -9,6 +9,7 @@
 #include "kit/maps/view/TileService.h"
 #include "lumora/Logger/SLogger.h"
 #include "lumora/Models/PlatformError.h"
+#include "rx/ThreadPoolScheduler.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ void registerMapSnapshotterRepository(di::Container& container) {
                 kit::maps::OfflineSnapshotter::Options options;
                 if (auto tiles = resolver.resolve<kit::maps::TileService>())
                     options.tiles = tiles.value();
+                // A slow tile server delays a remembered place by a few seconds at most.
+                options.clock = rx::ThreadPoolScheduler::shared();
                 return std::make_shared<kit::maps::OfflineSnapshotter>(std::move(options));
             });
     }

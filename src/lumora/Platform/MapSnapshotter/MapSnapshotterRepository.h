@@ -57,6 +57,6 @@ private:
 
 // Keeps a kit::maps::Snapshotter that is already registered; otherwise registers the maps kit's
 // one, drawing with the registered kit::maps::TileService when there is one (online tiles while
-// reachable, the offline map otherwise). Then MapSnapshotterRepository as
-// MapSnapshotterRepositoryType, container-wide.
+// reachable, the offline map otherwise, and where tiles take more than a few seconds). Then
+// MapSnapshotterRepository as MapSnapshotterRepositoryType, container-wide.
 void registerMapSnapshotterRepository(di::Container& container);

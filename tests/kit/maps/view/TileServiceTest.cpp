@@ -13,6 +13,7 @@
 #include "kit/maps/view/TileService.h"
 #include "kit/network/HttpClient.h"
 #include "kit/services/UserDefaults.h"
+#include "rx/VirtualTimeScheduler.h"
 #include "support/LoopbackHttpServer.h"
 
 namespace kit::maps {
@@ -200,6 +201,33 @@ TEST_F(TileServiceTest, MapViewAndSnapshotterDrawTheOnlineTilesOverTheOfflineMap
     auto future = reply->get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(future.get().pixelColor(40, 40), kTileColour);
+}
+
+TEST_F(TileServiceTest, ASnapshotWaitsForSlowTilesOnlyAsLongAsItsClockAllows) {
+    server.setHandler([](const RecordedRequest&) { return ScriptedResponse::hang(); });
+    auto service = makeService();
+    auto clock = std::make_shared<rx::VirtualTimeScheduler>();
+    OfflineSnapshotter::Options settings{MapRenderer(MapRenderer::Data{}), service, nullptr, false};
+    settings.clock = clock;
+    settings.tileWait = std::chrono::seconds(3);
+    OfflineSnapshotter snapshotter(settings);
+    SnapshotOptions options;
+    options.center = {48.8584, 2.2945};
+    options.latitudeDelta = options.longitudeDelta = 0.0055;
+    options.width = options.height = 80;
+
+    std::optional<QImage> reply;
+    snapshotter.start(options, [&](std::optional<QImage> image, std::optional<MapError>) {
+        reply = image.value_or(QImage());
+    });
+    ASSERT_TRUE(server.waitForRequests(1));
+    clock->advanceBy(std::chrono::milliseconds(2999));
+    EXPECT_FALSE(reply);
+    clock->advanceBy(std::chrono::milliseconds(1));
+    ASSERT_TRUE(reply);
+    ASSERT_FALSE(reply->isNull());
+    EXPECT_NE(reply->pixelColor(40, 40), kTileColour);
+    EXPECT_FALSE(clock->hasPendingWork());
 }
 
 }  // namespace
