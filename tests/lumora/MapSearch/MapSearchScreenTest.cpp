@@ -289,6 +289,16 @@ TEST_F(MapSearchScreenTest, QuickTypingSendsOneQuery300MillisecondsAfterTheLastK
     EXPECT_EQ(repository->queries.size(), 1u);
 }
 
+// Text set on the field from outside the keyboard (assistive tools, scripts) counts as typed.
+TEST_F(MapSearchScreenTest, TextSetOnTheFieldIsSearchedLikeTypedText) {
+    open();
+    field().setText(QStringLiteral("Paris"));
+    EXPECT_EQ(state().searchText, "Paris");
+    advance(1);
+    EXPECT_EQ(repository->queries, std::vector<std::string>{"Paris"});
+    EXPECT_EQ(view().items().size(), 3u);
+}
+
 TEST_F(MapSearchScreenTest, ATypedCoordinateIsTheFirstRowAndClickingItChoosesItAndCloses) {
     open();
     searchFor(QStringLiteral("48.8584, 2.2945"));

@@ -176,8 +176,11 @@ std::optional<std::size_t> MapSearch::highlightedRow() const {
 void MapSearch::bind() {
     Store* store = store_.get();
 
-    QObject::connect(textField_, &QLineEdit::textEdited, this, [store](const QString& edited) {
-        store->send(Feature::SearchQueryChanged{edited.toStdString()});
+    // Every change of the field's text, typed or set, unless it only shows the state's text.
+    QObject::connect(textField_, &QLineEdit::textChanged, this, [store](const QString& changed) {
+        std::string text = changed.toStdString();
+        if (text != store->state().searchText)
+            store->send(Feature::SearchQueryChanged{std::move(text)});
     });
     QObject::connect(clearButton_, &QAbstractButton::clicked, this,
                      [store] { store->send(Feature::View{Feature::CleanUpSearchText{}}); });
