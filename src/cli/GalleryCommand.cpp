@@ -157,7 +157,7 @@ void addFinishScreens(Gallery& gallery, AppDelegate& delegate) {
 
 int runGallery(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: lumora gallery OUTDIR\n");
+        std::fprintf(stderr, "usage: lumora gallery OUTDIR [NAME-PREFIX]\n");
         return 2;
     }
     // Nothing is shown: without a display the offscreen platform still renders.
@@ -180,13 +180,16 @@ int runGallery(int argc, char** argv) {
     gallery::addEditingScreens(gallery, samples);
     gallery::addLocationScreens(gallery, samples);
     addFinishScreens(gallery, delegate);
+    // A prefix renders only the screens it names, and no map types.
+    const QString prefix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (!prefix.isEmpty()) gallery.keepScreensStartingWith(prefix);
     QStringList written;
     QString error;
     if (!gallery.render(outputDirectory, &written, &error)) {
         std::fprintf(stderr, "lumora: %s\n", qPrintable(error));
         return 1;
     }
-    written += kit::maps::renderMapGallery(outputDirectory);
+    if (prefix.isEmpty()) written += kit::maps::renderMapGallery(outputDirectory);
     for (const QString& path : written) std::printf("%s\n", qPrintable(path));
     return 0;
 }

@@ -63,6 +63,10 @@ QStringList Gallery::screenNames() const {
     return names;
 }
 
+void Gallery::keepScreensStartingWith(const QString& prefix) {
+    std::erase_if(screens_, [&](const Screen& screen) { return !screen.name.startsWith(prefix); });
+}
+
 bool Gallery::render(const QString& outputDirectory, QStringList* written, QString* error,
                      std::vector<QSize> sizes) const {
     if (!QDir().mkpath(outputDirectory)) {

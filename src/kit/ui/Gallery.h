@@ -25,6 +25,8 @@ public:
 
     void addScreen(QString name, Builder builder);
     QStringList screenNames() const;
+    // Drops every screen whose name does not start with `prefix`.
+    void keepScreensStartingWith(const QString& prefix);
 
     // Writes OUTDIR/<name>-<width>x<height>.png for every screen and size; returns the files
     // written. Fails (false, *error set) when the folder or a file cannot be written.

@@ -149,6 +149,11 @@ TEST_F(LocationMapScreenTest, OneSelectionShowsThePinThereInA10KilometreRegion) 
     auto* hint = controller->infoText()->hostedView();
     EXPECT_GT(hint->heightForWidth(hint->width()), hint->sizeHint().height());
     EXPECT_EQ(hint->height(), hint->heightForWidth(hint->width()));
+    // And it is drawn over the map: no layer above the map clips it away.
+    const QPoint plate = hint->mapTo(controller->view(), hint->plateRect().center());
+    const QImage screen = controller->view()->grab().toImage();
+    const QImage mapOnly = controller->mapView()->grab().toImage();
+    EXPECT_NE(screen.pixelColor(plate), mapOnly.pixelColor(plate));
     EXPECT_EQ(controller->mapModeMenuButton()->configuration()->systemNameImage,
               "square.3.layers.3d.top.filled");
 

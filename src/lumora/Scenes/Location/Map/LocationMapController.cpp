@@ -87,10 +87,10 @@ void LocationMapController::loadView() {
         });
 
     controls_ = new PassThroughView(root);
-    infoText_ = new InfoTextHosting(controls_);
-    // Only a hint: a click on it, or beside its plate, is a click on the map.
+    // Only a hint: a click on it, or beside its plate, is a click on the map. It sits beside the
+    // controls' layer rather than in it, as that layer draws only where its controls are.
+    infoText_ = new InfoTextHosting(root);
     infoText_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    controls_->updateHitRegion();
     mapModeMenuButton_ = new MenuButtonHosting(controls_);
     myLocationButton_ = mapButton(permissionSymbol(LocationPermission::notAsk), controls_);
     searchButton_ = mapButton("magnifyingglass", controls_);
