@@ -27,6 +27,7 @@
 #include "lumora/Scenes/Location/Map/MapSearch/MapSearch.h"
 #include "lumora/Scenes/Location/Map/MapSearch/MapSearchController.h"
 #include "lumora/Scenes/Location/Map/MapSearch/MapSearchItem.h"
+#include "lumora/Scenes/Location/Map/MapSearch/MapSearchScene.h"
 #include "lumora/Views/ConfirmSelection.h"
 #include "lumora/Views/MenuButton.h"
 
@@ -62,15 +63,20 @@ LocationMapController* mapIn(LocationController& screen) {
 
 // The location screen as the editor opens it for `count` photos (the first at the Eiffel Tower
 // when `located`); `steps` bring it into the state to show and say when it is there.
+// `steps` makes the steps afresh for each size, as they keep their progress.
+using Steps = std::function<bool(Opened)>;
 Gallery::Builder locationScreen(SampleLibrary& library, std::size_t count, bool located,
-                                std::function<bool(Opened)> steps = {},
-                                std::function<void(kit::services::UserDefaults&)> before = {}) {
-    return [&library, count, located, steps, before](QSize size) {
+                                std::function<Steps()> makeSteps = {},
+                                std::function<void(kit::services::UserDefaults&)> before = {},
+                                std::function<void(di::Container&)> compose = {}) {
+    return [&library, count, located, makeSteps, before, compose](QSize size) {
+        const Steps steps = makeSteps ? makeSteps() : Steps();
         AppDelegate& app = library.app(Access::whole);
         if (before) {
             if (auto defaults = app.dependencyContainer()->resolve<kit::services::UserDefaults>())
                 before(*defaults.value());
         }
+        if (compose) compose(*app.dependencyContainer());
         auto window = appWindow(app, size);
         EditorController* editor = window ? editorIn(*window) : nullptr;
         if (!editor || !editor->router) return window;
@@ -83,8 +89,9 @@ Gallery::Builder locationScreen(SampleLibrary& library, std::size_t count, bool 
         editor->router->navigate(EditorSegue::toSetLocation(std::move(configuration)));
         LocationController* screen = nullptr;
         if (!settleUntil([&] {
+                // Every state starts from the map, embedded once its swap has ended.
                 screen = locationIn(*window);
-                return screen && !screen->children().empty();
+                return screen && mapIn(*screen) && screen->children().size() == 1;
             })) {
             warn("the location screen");
             return window;
@@ -111,7 +118,10 @@ std::function<bool(Opened)> once(std::function<void(Opened)> action,
 std::function<bool(Opened)> showSource(int index) {
     return once(
         [index](Opened opened) {
-            emit opened.screen.locationSourceSegmentedControl()->selectedIndexChanged(index);
+            // As a click on the segment does.
+            kit::ui::SegmentedControl* control = opened.screen.locationSourceSegmentedControl();
+            control->setSelectedIndex(index);
+            emit control->selectedIndexChanged(index);
         },
         [index](Opened opened) {
             return index == 0 ? mapIn(opened.screen) != nullptr
@@ -144,7 +154,10 @@ std::function<bool(Opened)> menuOpen() {
             LocationMapController* map = mapIn(opened.screen);
             if (!map) return;
             MenuButton* button = map->mapModeMenuButton()->hostedView();
-            button->menu()->popup(button->mapToGlobal(QPoint(0, button->height() + 4)));
+            // Opened leftwards, as a screen edge beside the window would have it.
+            const int width = button->menu()->sizeHint().width();
+            button->menu()->popup(
+                button->mapToGlobal(QPoint(button->width() - width, button->height() + 4)));
         },
         [](Opened opened) {
             auto* map = mapIn(opened.screen);
@@ -232,45 +245,65 @@ std::function<bool(Opened)> search(QString typed, std::function<bool(MapSearch&)
 void addLocationScreens(Gallery& gallery, SampleLibrary& library) {
     gallery.addScreen(QStringLiteral("location-map"), locationScreen(library, 3, false));
     gallery.addScreen(QStringLiteral("location-list"),
-                      locationScreen(library, 3, false, showSource(1)));
+                      locationScreen(library, 3, false, [=] { return showSource(1); }));
     gallery.addScreen(QStringLiteral("location-photos"),
-                      locationScreen(library, 3, false, showSource(2)));
+                      locationScreen(library, 3, false, [=] { return showSource(2); }));
     gallery.addScreen(QStringLiteral("location-map-pin"),
-                      locationScreen(library, 1, true, pinShown()));
+                      locationScreen(library, 1, true, [=] { return pinShown(); }));
     gallery.addScreen(QStringLiteral("location-map-type-menu"),
-                      locationScreen(library, 1, true, menuOpen()));
+                      locationScreen(library, 1, true, [=] { return menuOpen(); }));
     gallery.addScreen(QStringLiteral("location-map-return-to-pin"),
-                      locationScreen(library, 1, true, pinOutOfView()));
+                      locationScreen(library, 1, true, [=] { return pinOutOfView(); }));
+    gallery.addScreen(QStringLiteral("location-search-empty"),
+                      locationScreen(library, 2, false,
+                                     [] { return search({}, [](MapSearch&) { return true; }); }));
+    gallery.addScreen(QStringLiteral("location-search-places"),
+                      locationScreen(library, 2, false, [] {
+                          return search(QStringLiteral("Paris"),
+                                        [](MapSearch& view) { return view.items().size() > 1; });
+                      }));
+    gallery.addScreen(QStringLiteral("location-search-coordinate"),
+                      locationScreen(library, 2, false, [] {
+                          return search(QStringLiteral("48.8584, 2.2945"),
+                                        [](MapSearch& view) { return !view.items().empty(); });
+                      }));
+    // Without a network the places still come from the offline gazetteer.
     gallery.addScreen(
-        QStringLiteral("location-permission-denied"),
+        QStringLiteral("location-search-offline"),
         locationScreen(
-            library, 1, true, permissionDenied(), [](kit::services::UserDefaults& defaults) {
-                defaults.setInteger(kit::location::LocationManager::kAuthorizationKey,
-                                    std::int64_t(kit::location::AuthorizationStatus::denied));
+            library, 2, false,
+            [] {
+                return search(QStringLiteral("Paris"),
+                              [](MapSearch& view) { return view.items().size() > 1; });
+            },
+            {},
+            [](di::Container& container) {
+                container.registerInstance(
+                    std::make_shared<rx::Observable<bool>>(rx::Observable<bool>::just(false)),
+                    kNetworkReachabilityTag);
             }));
+    gallery.addScreen(QStringLiteral("location-confirmation"),
+                      locationScreen(library, 3, false, [=] { return confirmation(); }));
+    gallery.addScreen(QStringLiteral("location-update-failed"),
+                      locationScreen(library, 2, false, [=] { return failure(); }));
     for (MapType type : LocationMapViewModel::kMapTypes) {
         gallery.addScreen(
             QStringLiteral("location-map-%1")
                 .arg(QString::fromStdString(LocationMapViewModel::analyticsValue(type))),
-            locationScreen(library, 1, true, mapType(type)));
+            locationScreen(library, 1, true, [=] { return mapType(type); }));
     }
     gallery.addScreen(
-        QStringLiteral("location-search-empty"),
-        locationScreen(library, 2, false, search({}, [](MapSearch&) { return true; })));
-    gallery.addScreen(
-        QStringLiteral("location-search-places"),
-        locationScreen(library, 2, false, search(QStringLiteral("Paris"), [](MapSearch& view) {
-                           return view.items().size() > 1;
-                       })));
-    gallery.addScreen(QStringLiteral("location-search-coordinate"),
-                      locationScreen(library, 2, false,
-                                     search(QStringLiteral("48.8584, 2.2945"), [](MapSearch& view) {
-                                         return !view.items().empty();
-                                     })));
-    gallery.addScreen(QStringLiteral("location-confirmation"),
-                      locationScreen(library, 3, false, confirmation()));
-    gallery.addScreen(QStringLiteral("location-update-failed"),
-                      locationScreen(library, 2, false, failure()));
+        QStringLiteral("location-permission-denied"),
+        locationScreen(
+            library, 1, true, [=] { return permissionDenied(); },
+            [](kit::services::UserDefaults& defaults) {
+                // Last: the stored answer and map type would reach the screens
+                // after it, as they share the gallery's settings.
+                defaults.setData(LocationMapViewModel::kMapTypeKey,
+                                 LocationMapViewModel::encodedMapType(MapType::standard));
+                defaults.setInteger(kit::location::LocationManager::kAuthorizationKey,
+                                    std::int64_t(kit::location::AuthorizationStatus::denied));
+            }));
 }
 
 }  // namespace gallery

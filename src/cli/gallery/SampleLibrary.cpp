@@ -9,7 +9,9 @@
 #include <cstdlib>
 
 #include "di/Container.h"
+#include "kit/maps/view/TileService.h"
 #include "kit/photos/PhotoLibrary.h"
+#include "kit/services/UserDefaults.h"
 #include "lumora/AppDelegate.h"
 
 namespace gallery {
@@ -109,6 +111,12 @@ AppDelegate& SampleLibrary::app(Access access, std::vector<fs::path> folders) {
     delegate->dependencyContainer()->registerFactory<kit::photos::PhotoLibrary>(
         di::Scope::container,
         [options](di::Resolver&) { return std::make_shared<kit::photos::PhotoLibrary>(options); });
+    // The pictures show the offline map alone, the same on every machine, online or not.
+    if (auto defaults = delegate->dependencyContainer()->resolve<kit::services::UserDefaults>()) {
+        for (auto type : {kit::maps::MapType::standard, kit::maps::MapType::satellite,
+                          kit::maps::MapType::hybrid})
+            defaults.value()->setString(kit::maps::tileSettingsKey(type), {});
+    }
     apps_.push_back(std::move(delegate));
     return *apps_.back();
 }
