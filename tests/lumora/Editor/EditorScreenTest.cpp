@@ -32,6 +32,7 @@
 #include "lumora/Views/ActionButton.h"
 #include "lumora/Views/SelectPhotoStack.h"
 #include "rx/MainScheduler.h"
+#include "support/Clicks.h"
 
 namespace {
 
@@ -64,21 +65,7 @@ const char* const kStoryboard = R"({
 
 class Destination : public kit::ui::ViewController {};
 
-void click(QWidget* widget, QPoint at) {
-    ASSERT_TRUE(widget);
-    const QPointF local(at);
-    const QPointF global(widget->mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
-void click(QWidget* widget) {
-    ASSERT_TRUE(widget);
-    click(widget, widget->rect().center());
-}
+using test_support::click;
 
 class EditorScreenTest : public routing_testing::VirtualTimeTest {
 protected:

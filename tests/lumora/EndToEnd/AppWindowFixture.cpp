@@ -35,23 +35,6 @@ bool waitUntil(const std::function<bool()>& done, int limitMs) {
     return true;
 }
 
-void click(QWidget* widget, QPoint at) {
-    ASSERT_TRUE(widget);
-    const QPointF local(at);
-    const QPointF global(widget->mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
-
-void click(QWidget* widget) {
-    ASSERT_TRUE(widget);
-    click(widget, widget->rect().center());
-}
-
 void type(QWidget* widget, const QString& typed) {
     ASSERT_TRUE(widget);
     for (const QChar character : typed) {

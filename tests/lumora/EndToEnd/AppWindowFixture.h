@@ -17,6 +17,7 @@
 #include "lumora/AppDelegate.h"
 #include "lumora/Models/EditScope.h"
 #include "lumora/Scenes/Editor/EditorFeature.h"
+#include "support/Clicks.h"
 #include "support/TemporaryHome.h"
 
 class EditorController;
@@ -31,9 +32,7 @@ namespace fs = std::filesystem;
 // Runs the event loop until `done` holds; false after `limit` without it.
 bool waitUntil(const std::function<bool()>& done, int limitMs = 30000);
 
-// A press and release of the left button at `at` (widget coordinates), or at its middle.
-void click(QWidget* widget, QPoint at);
-void click(QWidget* widget);
+using test_support::click;
 
 // Key presses typing `typed` into the focused-or-not widget, one character at a time.
 void type(QWidget* widget, const QString& typed);

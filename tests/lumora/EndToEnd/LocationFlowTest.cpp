@@ -26,26 +26,13 @@
 #include "lumora/Scenes/Location/Map/PinDrop.h"
 #include "lumora/Views/ActionButton.h"
 #include "lumora/Views/ConfirmSelection.h"
+#include "support/AnalyticsEventLog.h"
 #include "support/CommaDecimalLocale.h"
 
 namespace {
 
 using namespace app_window_test;
 using namespace editing_test;
-
-class EventNames : public AnalyticsProvider {
-public:
-    void start() override {}
-    void setUserId(const std::string&) override {}
-    void log(const EnrichedAnalyticsEvent& event) override { events.push_back(event); }
-    void setUserProperty(const UserProperty&) override {}
-    std::vector<std::string> namesFrom(std::size_t first) const {
-        std::vector<std::string> names;
-        for (std::size_t i = first; i < events.size(); ++i) names.push_back(events[i].name);
-        return names;
-    }
-    std::vector<EnrichedAnalyticsEvent> events;
-};
 
 struct Coordinate {
     double latitude = 0;
@@ -142,7 +129,8 @@ protected:
         EXPECT_EQ(navigation()->topViewController(), editor_);
     }
 
-    std::shared_ptr<EventNames> events_ = std::make_shared<EventNames>();
+    std::shared_ptr<test_support::AnalyticsEventLog> events_ =
+        std::make_shared<test_support::AnalyticsEventLog>();
 };
 
 TEST_F(LocationFlowTest, AClickOnTheMapBecomesTheLocationOfTwoPhotos) {
@@ -246,7 +234,7 @@ TEST_F(LocationFlowTest, APhotoWithALocationOpensOnItsPinAndCancelChangesNothing
               QString::fromStdString(kit::ui::localizedFormat("UPDATE_LOCATION_ALERT_TITLE", 1)));
     ASSERT_TRUE(alert()->tapAction(text("CANCEL")));
     ASSERT_TRUE(waitUntil([&] { return alert() == nullptr; }));
-    EXPECT_EQ(events_->namesFrom(first),
+    EXPECT_EQ(events_->names(first),
               (std::vector<std::string>{"location_screen_update_location_clicked",
                                         "location_screen_update_location_canceled"}));
     EXPECT_EQ(location()->navigationController(), navigation());

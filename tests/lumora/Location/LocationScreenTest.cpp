@@ -26,6 +26,7 @@
 #include "lumora/Scenes/Location/LocationViewModel.h"
 #include "lumora/Views/ConfirmSelection.h"
 #include "rx/MainScheduler.h"
+#include "support/AnalyticsEventLog.h"
 #include "support/TemporaryHome.h"
 
 namespace {
@@ -36,19 +37,7 @@ using Source = LocationViewModel::Source;
 const Location kTower{48.8584, 2.2945};
 const Location kOpera{-33.8568, 151.2153};
 
-class EventLog : public AnalyticsProvider {
-public:
-    void start() override {}
-    void setUserId(const std::string&) override {}
-    void log(const EnrichedAnalyticsEvent& event) override { events.push_back(event); }
-    void setUserProperty(const UserProperty&) override {}
-    std::vector<std::string> names() const {
-        std::vector<std::string> result;
-        for (const auto& event : events) result.push_back(event.name);
-        return result;
-    }
-    std::vector<EnrichedAnalyticsEvent> events;
-};
+using EventLog = test_support::AnalyticsEventLog;
 
 // Both writes stay open until the test ends them.
 class HeldWrites : public LocationUseCases {
@@ -224,11 +213,6 @@ protected:
         advance(1);
     }
 
-    std::vector<std::string> eventsFrom(std::size_t first) const {
-        auto names = log->names();
-        return {names.begin() + std::ptrdiff_t(std::min(first, names.size())), names.end()};
-    }
-
     TemporaryHome home;
     std::shared_ptr<kit::services::UserDefaults> defaults;
     std::shared_ptr<EventLog> log = std::make_shared<EventLog>();
@@ -331,7 +315,7 @@ TEST_F(LocationScreenTest, CancelInTheConfirmationChangesNothing) {
 
     ASSERT_TRUE(alert->tapAction(QString::fromStdString(kit::ui::localized("CANCEL"))));
     advance(1);
-    EXPECT_EQ(eventsFrom(first),
+    EXPECT_EQ(log->names(first),
               (std::vector<std::string>{"location_screen_update_location_clicked",
                                         "location_screen_update_location_canceled"}));
     EXPECT_TRUE(writes->written.empty());

@@ -13,6 +13,7 @@
 #include "lumora/Scenes/Location/Map/LocationMapContext.h"
 #include "rx/BehaviorSubject.h"
 #include "rx/PublishSubject.h"
+#include "support/AnalyticsEventLog.h"
 
 namespace location_map_testing {
 
@@ -55,25 +56,6 @@ struct SharedSelection {
     std::vector<Location> sets;
 };
 
-class EventLog : public AnalyticsProvider {
-public:
-    void start() override {}
-    void setUserId(const std::string&) override {}
-    void log(const EnrichedAnalyticsEvent& event) override { events.push_back(event); }
-    void setUserProperty(const UserProperty&) override {}
-
-    std::vector<std::string> names() const {
-        std::vector<std::string> result;
-        for (const auto& event : events) result.push_back(event.name);
-        return result;
-    }
-    std::size_t count(const std::string& name) const {
-        std::size_t n = 0;
-        for (const auto& event : events) n += event.name == name;
-        return n;
-    }
-
-    std::vector<EnrichedAnalyticsEvent> events;
-};
+using EventLog = test_support::AnalyticsEventLog;
 
 }  // namespace location_map_testing

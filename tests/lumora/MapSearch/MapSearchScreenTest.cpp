@@ -33,6 +33,7 @@
 #include "rx/BehaviorSubject.h"
 #include "rx/MainScheduler.h"
 #include "rx/PublishSubject.h"
+#include "support/Clicks.h"
 
 namespace {
 
@@ -101,21 +102,7 @@ private:
     std::shared_ptr<rx::VirtualTimeScheduler> clock_;
 };
 
-void click(QWidget* widget, QPoint at) {
-    ASSERT_TRUE(widget);
-    const QPointF local(at);
-    const QPointF global(widget->mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
-void click(QWidget* widget) {
-    ASSERT_TRUE(widget);
-    click(widget, widget->rect().center());
-}
+using test_support::click;
 
 void key(QWidget* widget, int code, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
