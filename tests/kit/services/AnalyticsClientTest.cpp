@@ -14,6 +14,16 @@
 #include "rx/VirtualTimeScheduler.h"
 #include "support/LoopbackHttpServer.h"
 
+// Qt's network stack winds its HTTP thread down by queueing the deletion of that thread's
+// connection objects; now and then (about one run in thirty, on a loaded machine more often)
+// those objects, allocated inside QtNetwork and QtCore, are still there at exit and LeakSanitizer
+// reports them, although the client's thread has deleted its manager. Leaks of what this code
+// allocates outside Qt's libraries are still reported.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libQt6Network.so\n"
+           "leak:libQt6Core.so\n";
+}
+
 namespace kit::services {
 namespace {
 
