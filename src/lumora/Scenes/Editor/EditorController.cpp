@@ -9,6 +9,7 @@
 #include "kit/ui/Strings.h"
 #include "kit/ui/View.h"
 #include "lumora/Routing/AnyViewHosting.h"
+#include "lumora/Scenes/AlertPresentation.h"
 #include "lumora/Scenes/Editor/EditorRouter.h"
 #include "lumora/Scenes/Editor/EditorViewModel.h"
 #include "rx/MainScheduler.h"
@@ -16,18 +17,6 @@
 namespace {
 
 using Feature = EditorFeature;
-
-kit::ui::AlertActionStyle styleOf(store::ButtonRole role) {
-    switch (role) {
-        case store::ButtonRole::Cancel:
-            return kit::ui::AlertActionStyle::cancel;
-        case store::ButtonRole::Destructive:
-            return kit::ui::AlertActionStyle::destructive;
-        case store::ButtonRole::Default:
-            break;
-    }
-    return kit::ui::AlertActionStyle::normal;
-}
 
 }  // namespace
 
@@ -94,36 +83,15 @@ void EditorController::showAlert(const std::optional<EditorFeature::AlertState>&
         if (shown->presentingViewController()) shown->dismiss(true);
     }
     if (!alert) return;
-    auto controller = std::make_shared<kit::ui::AlertController>(
-        QString::fromStdString(alert->title), QString::fromStdString(alert->message.value_or("")));
     // The answer comes once the alert has faded out; this screen may be gone by then.
     std::weak_ptr<ViewController> weak = weak_from_this();
-    auto answer = [weak](store::PresentationAction<Feature::Alert> action) {
-        auto self = std::static_pointer_cast<EditorController>(weak.lock());
-        if (!self) return;
-        self->alert_.reset();
-        if (self->store_) self->store_->send(action);
-    };
-    bool hasCancel = false;
-    for (const auto& button : alert->buttons) {
-        hasCancel = hasCancel || button.role == store::ButtonRole::Cancel;
-        auto action = button.action
-                          ? store::PresentationAction<Feature::Alert>::presented(*button.action)
-                          : store::PresentationAction<Feature::Alert>::dismissed();
-        controller->addAction({QString::fromStdString(button.label), styleOf(button.role),
-                               [answer, action] { answer(action); }});
-    }
-    // The platform's own way out: one confirmation button, or a cancel beside the alert's own.
-    if (alert->buttons.empty()) {
-        controller->addAction(
-            {QString::fromStdString(kit::ui::localized("OK")), kit::ui::AlertActionStyle::cancel,
-             [answer] { answer(store::PresentationAction<Feature::Alert>::dismissed()); }});
-    } else if (!hasCancel) {
-        controller->addAction({QString::fromStdString(kit::ui::localized("CANCEL")),
-                               kit::ui::AlertActionStyle::cancel, [answer] {
-                                   answer(store::PresentationAction<Feature::Alert>::dismissed());
-                               }});
-    }
+    auto controller = makeAlertController<Feature::Alert>(
+        *alert, [weak](store::PresentationAction<Feature::Alert> action) {
+            auto self = std::static_pointer_cast<EditorController>(weak.lock());
+            if (!self) return;
+            self->alert_.reset();
+            if (self->store_) self->store_->send(action);
+        });
     alert_ = controller;
     present(controller, true);
 }

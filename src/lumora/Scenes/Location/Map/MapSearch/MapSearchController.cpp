@@ -6,6 +6,7 @@
 #include "kit/ui/Colors.h"
 #include "kit/ui/Strings.h"
 #include "kit/ui/View.h"
+#include "lumora/Scenes/AlertPresentation.h"
 #include "lumora/Scenes/Location/Map/MapSearch/MapSearchHosting.h"
 #include "lumora/Scenes/Location/Map/MapSearch/MapSearchViewModel.h"
 #include "rx/MainScheduler.h"
@@ -13,7 +14,6 @@
 namespace {
 
 using Feature = MapSearchFeature;
-using Dismissal = store::PresentationAction<store::NoAlertAction>;
 
 // Dims the map a little, so the search reads as on top of it.
 constexpr int kBackdropAlpha = 40;
@@ -86,18 +86,15 @@ void MapSearchController::showAlert(const std::optional<Feature::AlertState>& al
         if (shown->presentingViewController()) shown->dismiss(true);
     }
     if (!alert) return;
-    auto controller = std::make_shared<kit::ui::AlertController>(
-        QString::fromStdString(alert->title), QString::fromStdString(alert->message.value_or("")));
     // The answer comes once the alert has faded out; this screen may be gone by then.
     std::weak_ptr<ViewController> weak = weak_from_this();
-    controller->addAction({QString::fromStdString(kit::ui::localized("OK")),
-                           kit::ui::AlertActionStyle::cancel, [weak] {
-                               auto self =
-                                   std::static_pointer_cast<MapSearchController>(weak.lock());
-                               if (!self) return;
-                               self->alert_.reset();
-                               if (self->store_) self->store_->send(Dismissal::dismissed());
-                           }});
+    auto controller = makeAlertController<store::NoAlertAction>(
+        *alert, [weak](store::PresentationAction<store::NoAlertAction> action) {
+            auto self = std::static_pointer_cast<MapSearchController>(weak.lock());
+            if (!self) return;
+            self->alert_.reset();
+            if (self->store_) self->store_->send(action);
+        });
     alert_ = controller;
     present(controller, true);
 }
