@@ -38,17 +38,7 @@ protected:
         }
         photos = fs::canonical(home.path().toStdString()) / "Photos";
         fs::create_directories(photos);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            environment.insert(q(name), home.filePath(q(name).toLower()));
-        }
-        const QString runtime = home.filePath(q("xdg_runtime_dir"));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(
-            runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        environment.insert(q("QT_QPA_PLATFORM"), q("offscreen"));
-        environment.insert(q("TZ"), q("Europe/Berlin"));
+        QProcessEnvironment environment = privateCommandEnvironment(home.path());
         environment.insert(q("LOCPATH"), q(LUMORA_TEST_LOCALES));
         environment.insert(q("LANG"), q("de_DE.UTF-8"));
         environment.insert(q("LC_ALL"), q("de_DE.UTF-8"));

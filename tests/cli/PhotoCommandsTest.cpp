@@ -42,19 +42,7 @@ protected:
         ASSERT_TRUE(haveTool(q("exiftool"))) << "exiftool is part of the build's test tools";
         photos = fs::canonical(home.path().toStdString()) / "Photos";
         fs::create_directories(photos);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            environment.insert(q(name), home.filePath(q(name).toLower()));
-        }
-        // The window's socket lives in the runtime folder, which must be private.
-        const QString runtime = home.filePath(q("xdg_runtime_dir"));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(
-            runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        environment.insert(q("QT_QPA_PLATFORM"), q("offscreen"));
-        // Summer and winter offsets differ, so "the local time zone at that date" shows.
-        environment.insert(q("TZ"), q("Europe/Berlin"));
+        QProcessEnvironment environment = privateCommandEnvironment(home.path());
         environment.insert(q("LC_ALL"), q("C.UTF-8"));
         environment.remove(q("LUMORA_LOG_LEVEL"));
         environment.remove(q("LUMORA_LIBRARY_DIR"));

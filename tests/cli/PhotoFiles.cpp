@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -115,6 +117,23 @@ QJsonObject readTags(const fs::path& file, const QStringList& arguments) {
     const QJsonDocument document = QJsonDocument::fromJson(read.out.toUtf8());
     EXPECT_TRUE(document.isArray()) << read.out.toStdString() << read.err.toStdString();
     return document.array().at(0).toObject();
+}
+
+QProcessEnvironment privateCommandEnvironment(const QString& home) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QDir folder(home);
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        environment.insert(QString::fromLatin1(name),
+                           folder.filePath(QString::fromLatin1(name).toLower()));
+    }
+    const QString runtime = folder.filePath(QStringLiteral("xdg_runtime_dir"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    return environment;
 }
 
 }  // namespace cli_test

@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <filesystem>
@@ -28,6 +29,11 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
                          const QStringList& environment = {});
 
 bool haveTool(const QString& name);
+
+// The environment a command under test runs in: its XDG folders inside `home` (the runtime one
+// private, as the window's socket needs), the offscreen platform and the Europe/Berlin zone,
+// whose summer and winter offsets differ.
+QProcessEnvironment privateCommandEnvironment(const QString& home);
 
 void writeImage(const fs::path& file, const char* format);  // "JPG" or "PNG"
 void writeWav(const fs::path& file);
