@@ -40,10 +40,14 @@
 #include "lumora/Scenes/AlbumsList/AlbumsListScene.h"
 #include "lumora/Scenes/Editor/EditorScene.h"
 #include "lumora/Scenes/Finish/FinishScene.h"
+#include "lumora/Scenes/Location/List/LocationListScene.h"
 #include "lumora/Scenes/Location/LocationScene.h"
 #include "lumora/Scenes/Location/Map/LocationMapScene.h"
 #include "lumora/Scenes/Location/Map/MapSearch/MapSearchScene.h"
+#include "lumora/Scenes/Location/Photos/LocationPhotosScene.h"
+#include "lumora/Scenes/Location/Photos/Preview/PhotoPreviewScene.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryScene.h"
+#include "lumora/Scenes/Settings/SettingsScene.h"
 #include "rx/ThreadPoolScheduler.h"
 
 namespace {
@@ -99,12 +103,16 @@ void registerServices(di::Container& container) {
 // Scenes, each with its view model and storyboard screen; later parts of the app add theirs here.
 void registerScenes(di::Container& container) {
     registerEditorScene(container);
+    registerSettingsScene(container);
     registerPhotoLibraryScene(container);
     registerAlbumsListScene(container);
     registerFinishScene(container);
     registerLocationScene(container);
+    registerLocationListScene(container);
     registerLocationMapScene(container);
+    registerLocationPhotosScene(container);
     registerMapSearchScene(container);
+    registerPhotoPreviewScene(container);
 }
 
 // Repositories, in the order the app relies on; later parts of the app add theirs here.

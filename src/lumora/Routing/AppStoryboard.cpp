@@ -10,7 +10,10 @@
 #include "lumora/Scenes/Location/Map/MapSearch/MapSearchController.h"
 #include "lumora/Scenes/Location/LocationController.h"
 #include "lumora/Scenes/Location/Map/LocationMapController.h"
-#include "lumora/Scenes/Location/LocationSourcePlaceholderController.h"
+#include "lumora/Scenes/Location/List/LocationListScene.h"
+#include "lumora/Scenes/Location/Photos/LocationPhotosScene.h"
+#include "lumora/Scenes/Location/Photos/Preview/PhotoPreviewScene.h"
+#include "lumora/Scenes/Settings/SettingsScene.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryController.h"
 
 // The resource lives in a static library: nothing else would pull its registration in. Outside
@@ -59,8 +62,10 @@ std::shared_ptr<kit::ui::Storyboard> loadAppStoryboard(di::Container* container,
     registerController<MapSearchController>(*storyboard, "MapSearchController");
     registerController<LocationController>(*storyboard, "LocationController");
     registerController<LocationMapController>(*storyboard, "LocationMapController");
-    registerController<LocationSourcePlaceholderController>(
-        *storyboard, "LocationSourcePlaceholderController");
+    registerLocationListScreens(*storyboard);
+    registerLocationPhotosScreens(*storyboard);
+    registerPhotoPreviewScreens(*storyboard);
+    registerSettingsScreens(*storyboard);
     storyboard->setContainer(container);
     return storyboard;
 }

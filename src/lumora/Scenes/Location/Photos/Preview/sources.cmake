@@ -1,0 +1,4 @@
+# The photo preview opened from the photos source.
+list(APPEND LUMORA_SOURCES
+    Scenes/Location/Photos/Preview/PhotoPreviewScene.cpp
+)

@@ -1,0 +1,4 @@
+# The settings screen.
+list(APPEND LUMORA_SOURCES
+    Scenes/Settings/SettingsScene.cpp
+)
