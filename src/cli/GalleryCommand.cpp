@@ -9,7 +9,10 @@
 
 #include "di/Container.h"
 #include "gallery/EditingScreens.h"
+#include "gallery/LocationListScreens.h"
+#include "gallery/LocationPhotosScreens.h"
 #include "gallery/LocationScreens.h"
+#include "gallery/SettingsScreens.h"
 #include "gallery/SampleLibrary.h"
 #include "kit/maps/view/MapGallery.h"
 #include "kit/ui/AlertController.h"
@@ -179,6 +182,9 @@ int runGallery(int argc, char** argv) {
     addAppScreens(gallery, delegate);
     gallery::addEditingScreens(gallery, samples);
     gallery::addLocationScreens(gallery, samples);
+    gallery::addLocationListScreens(gallery, samples);
+    gallery::addLocationPhotosScreens(gallery, samples);
+    gallery::addSettingsScreens(gallery, samples);
     addFinishScreens(gallery, delegate);
     // A prefix renders only the screens it names, and no map types.
     const QString prefix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();

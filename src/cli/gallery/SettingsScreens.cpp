@@ -1,0 +1,7 @@
+#include "gallery/SettingsScreens.h"
+
+namespace gallery {
+
+void addSettingsScreens(kit::ui::Gallery&, SampleLibrary&) {}
+
+}  // namespace gallery
