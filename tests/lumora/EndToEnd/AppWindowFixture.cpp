@@ -73,6 +73,10 @@ void AppWindowTest::SetUp() {
     rx::setMainScheduler(rx::MainThreadScheduler::instance());
     kit::ui::setAnimationScheduler(rx::MainThreadScheduler::instance());
 
+    ASSERT_NO_FATAL_FAILURE(launch());
+}
+
+void AppWindowTest::launch() {
     delegate_ = std::make_unique<AppDelegate>();
     delegate_->makeWindow().setAttribute(Qt::WA_DontShowOnScreen);
     auto* navigation =
@@ -80,6 +84,13 @@ void AppWindowTest::SetUp() {
     ASSERT_TRUE(navigation);
     editor_ = dynamic_cast<EditorController*>(navigation->topViewController());
     ASSERT_TRUE(editor_ && editor_->screen() && editor_->store());
+}
+
+void AppWindowTest::relaunch() {
+    editor_ = nullptr;
+    delegate_.reset();
+    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(launch());
 }
 
 void AppWindowTest::TearDown() {

@@ -44,6 +44,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A new app over the same home, library and settings, as after quitting and starting again.
+    void relaunch();
+
     const EditorFeature::State& editorState() const;
     EditorScreen& screen() const;
     PhotoLibraryController* grid() const;
@@ -54,6 +57,8 @@ protected:
     // Waits for the finish screen to appear and go, and for the editor to be empty again.
     void finishAndReturn();
     void chooseScope(EditScope scope);
+
+    void launch();
 
     TemporaryHome home_;
     fs::path library_ = home_.root() / "Pictures";

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "EndToEnd/AppWindowFixture.h"
+#include "EndToEnd/LocationFlowFixture.h"
 #include "kit/maps/view/MapView.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Button.h"
@@ -33,105 +33,6 @@ namespace {
 
 using namespace app_window_test;
 using namespace editing_test;
-
-struct Coordinate {
-    double latitude = 0;
-    double longitude = 0;
-};
-
-// What exiftool reads as the file's position; none without GPS tags.
-std::optional<Coordinate> gpsOf(const fs::path& file) {
-    const auto tags = exifTags(file);
-    if (!tags.contains("Composite:GPSLatitude") || !tags.contains("Composite:GPSLongitude"))
-        return std::nullopt;
-    return Coordinate{tags["Composite:GPSLatitude"].get<double>(),
-                      tags["Composite:GPSLongitude"].get<double>()};
-}
-
-class LocationFlowTest : public AppWindowTest {
-protected:
-    void SetUp() override {
-        AppWindowTest::SetUp();
-        if (HasFatalFailure()) return;
-        Analytics::setProvider(events_);
-    }
-
-    kit::ui::NavigationController* navigation() const {
-        return dynamic_cast<kit::ui::NavigationController*>(
-            delegate_->window()->rootViewController());
-    }
-    LocationController* location() const {
-        return dynamic_cast<LocationController*>(navigation()->topViewController());
-    }
-    LocationMapController* map() const {
-        LocationController* screen = location();
-        if (!screen || screen->children().empty()) return nullptr;
-        return dynamic_cast<LocationMapController*>(screen->children().front().get());
-    }
-    MapSearchController* search() const {
-        return dynamic_cast<MapSearchController*>(delegate_->topViewController());
-    }
-    kit::ui::AlertController* alert() const {
-        return dynamic_cast<kit::ui::AlertController*>(delegate_->topViewController());
-    }
-    ActionButton* updateButton() const {
-        return location()->confirmSelectionView()->findChild<ActionButton*>();
-    }
-
-    std::vector<fs::path> selectedFiles() const {
-        std::vector<fs::path> files;
-        for (const auto& asset : editorState().assets) files.push_back(asset.path);
-        return files;
-    }
-
-    // "Edit location" in the editor, until the map shows inside the location screen.
-    void openLocation() {
-        click(screen().editLocationButton());
-        ASSERT_TRUE(waitUntil([&] {
-            return map() && map()->mapView()->isVisible() && map()->mapView()->width() > 100;
-        })) << "the map never showed";
-    }
-
-    // Chooses the named row of the search for `typed`, until the search has closed.
-    void searchAndChoose(const QString& typed, const std::function<bool(MapSearchItem&)>& row) {
-        click(map()->searchButton());
-        ASSERT_TRUE(waitUntil([&] { return search() && search()->searchView(); })) << "no search";
-        type(search()->searchView()->textField(), typed);
-        MapSearchItem* chosen = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (MapSearchItem* item : search()->searchView()->items()) {
-                if (row(*item)) chosen = item;
-            }
-            return chosen != nullptr;
-        })) << "no such row for "
-            << typed.toStdString();
-        click(chosen);
-        ASSERT_TRUE(waitUntil([&] { return !search() && map() && map()->pin(); }))
-            << "the search never closed with a pin";
-    }
-
-    // UPDATE_PHOTOS, then UPDATE in the confirmation, through the finish screen back to the
-    // empty editor.
-    void confirmUpdate() {
-        ASSERT_TRUE(waitUntil([&] {
-            return location()->confirmSelectionView()->isActionEnabled();
-        })) << "the update never became possible";
-        click(updateButton());
-        ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; })) << "no confirmation";
-        kit::ui::AlertController* confirmation = alert();
-        ASSERT_TRUE(confirmation->tapAction(text("UPDATE")));
-        ASSERT_TRUE(waitUntil([&] {
-            return (alert() && alert() != confirmation) ||
-                   dynamic_cast<FinishController*>(delegate_->topViewController());
-        })) << "the update never ended";
-        ASSERT_FALSE(alert()) << "the update failed: " << alert()->alertTitle().toStdString();
-        finishAndReturn();
-        EXPECT_EQ(navigation()->topViewController(), editor_);
-    }
-
-    std::shared_ptr<test_support::AnalyticsEventLog> events_ =
-        std::make_shared<test_support::AnalyticsEventLog>();
-};
 
 TEST_F(LocationFlowTest, AClickOnTheMapBecomesTheLocationOfTwoPhotos) {
     ASSERT_NO_FATAL_FAILURE(choosePhotos({0, 1}));

@@ -2,4 +2,4 @@
 list(APPEND LUMORA_TEST_SOURCES
     EndToEnd/AppWindowFixture.cpp
     EndToEnd/EditingFlowTest.cpp)
-list(APPEND LUMORA_TEST_SOURCES EndToEnd/LocationFlowTest.cpp)
+list(APPEND LUMORA_TEST_SOURCES EndToEnd/LocationFlowFixture.cpp EndToEnd/LocationFlowTest.cpp)
