@@ -69,7 +69,8 @@ TEST(LocationViewTest, SpinsUntilTheMapPictureArrivesThenShowsItInItsSquare) {
     EXPECT_TRUE(view.snapshotView()->isVisible());
     EXPECT_EQ(view.snapshotView()->size(), QSize(50, 50));
     const QImage drawn = view.snapshotView()->grab().toImage();
-    EXPECT_EQ(drawn.pixelColor(drawn.rect().center()), QColor(Qt::darkGreen));
+    // Beside the pin that stands over the middle.
+    EXPECT_EQ(drawn.pixelColor(10, 25), QColor(Qt::darkGreen));
     // The rounded corner leaves the very corner undrawn.
     EXPECT_NE(drawn.pixelColor(0, 0), QColor(Qt::darkGreen));
 }

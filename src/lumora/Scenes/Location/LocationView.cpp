@@ -9,36 +9,10 @@
 #include "kit/ui/Colors.h"
 #include "kit/ui/Effects.h"
 #include "kit/ui/Shapes.h"
+#include "kit/ui/Strings.h"
+#include "lumora/Scenes/Location/Photos/Preview/MapSnapshot.h"
 
 namespace {
-
-// The map picture, filling its square and clipped to small rounded corners.
-class SnapshotView : public QWidget {
-public:
-    using QWidget::QWidget;
-
-    void setImage(QImage image) {
-        image_ = std::move(image);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (image_.isNull()) return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setClipPath(
-            kit::ui::continuousRoundedRect(rect(), LocationView::kSnapshotCornerRadius));
-        const QSizeF filled = QSizeF(image_.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(
-            QPointF((width() - filled.width()) / 2, (height() - filled.height()) / 2), filled);
-        painter.drawImage(target, image_);
-    }
-
-private:
-    QImage image_;
-};
 
 QLabel* lineLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -70,6 +44,8 @@ LocationView::LocationView(std::shared_ptr<LocationViewObservableObject> model, 
     placeholder_->setPalette(dimmed);
     placeholder_->setGraphicsEffect(new kit::ui::ShimmerEffect({true, 0.15, 70, 1}));
     textLayout->addWidget(placeholder_);
+    noAddress_ = lineLabel(QString::fromStdString(kit::ui::localized("NO_ADDRESS_FOUND")), text);
+    textLayout->addWidget(noAddress_);
     linesView_ = new QWidget(text);
     linesLayout_ = new QVBoxLayout(linesView_);
     linesLayout_->setContentsMargins(0, 0, 0, 0);
@@ -79,12 +55,18 @@ LocationView::LocationView(std::shared_ptr<LocationViewObservableObject> model, 
 
     progress_ = new kit::ui::ActivityIndicator(kit::ui::ActivityIndicator::Style::medium, this);
     row->addWidget(progress_, 0, Qt::AlignVCenter);
-    snapshot_ = new SnapshotView(this);
+    snapshot_ = new MapSnapshot(this);
+    snapshot_->setCornerRadius(kSnapshotCornerRadius);
     snapshot_->setFixedSize(kSnapshotSide, kSnapshotSide);
     row->addWidget(snapshot_, 0, Qt::AlignVCenter);
 
     model_->address.asObservable()
-        .subscribe([this](const std::optional<Address>& address) { showAddress(address); })
+        .subscribe([this](const std::optional<Address>& address) {
+            showAddress(address, model_->isAddressNotFound.value());
+        })
+        .disposed(bag_);
+    model_->isAddressNotFound.asObservable()
+        .subscribe([this](bool notFound) { showAddress(model_->address.value(), notFound); })
         .disposed(bag_);
     model_->mapSnapshot.asObservable()
         .subscribe([this](const std::optional<QImage>& snapshot) { showSnapshot(snapshot); })
@@ -100,8 +82,9 @@ std::vector<QLabel*> LocationView::lines() const {
     return result;
 }
 
-void LocationView::showAddress(const std::optional<Address>& address) {
-    placeholder_->setVisible(!address);
+void LocationView::showAddress(const std::optional<Address>& address, bool notFound) {
+    placeholder_->setVisible(!address && !notFound);
+    noAddress_->setVisible(!address && notFound);
     while (QLayoutItem* item = linesLayout_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -121,7 +104,7 @@ void LocationView::showSnapshot(const std::optional<QImage>& snapshot) {
     if (snapshot) {
         progress_->stopAnimating();
         progress_->hide();
-        static_cast<SnapshotView*>(snapshot_)->setImage(*snapshot);
+        snapshot_->setImage(*snapshot);
         snapshot_->show();
     } else {
         snapshot_->hide();
@@ -155,4 +138,9 @@ void LocationViewHosting::setMapSnapshot(std::optional<QImage> snapshot) {
 void LocationViewHosting::setAddress(std::optional<Address> address) {
     address_ = address;
     model_->address.accept(std::move(address));
+}
+
+void LocationViewHosting::setAddressNotFound(bool notFound) {
+    addressNotFound_ = notFound;
+    model_->isAddressNotFound.accept(notFound);
 }

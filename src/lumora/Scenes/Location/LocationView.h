@@ -1,7 +1,8 @@
 // A place in brief: its address lines beside a small map of it, on a translucent rounded plate
-// (the photo preview shows one over its photo). LocationViewHosting is the widget screens
-// place; it forwards its two properties to the observable object the painted view follows.
-// Main thread only.
+// (the photo preview shows one over its photo). Until an address arrives a shimmering "..."
+// waits for it, unless the lookup found none: then a line says so. LocationViewHosting is the
+// widget screens place; it forwards its properties to the observable object the painted view
+// follows. Main thread only.
 #pragma once
 
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <optional>
 
 #include "lumora/Models/Address.h"
+#include "lumora/Scenes/Location/Photos/Preview/MapSnapshot.h"
 #include "rx/BehaviorRelay.h"
 #include "rx/DisposeBag.h"
 
@@ -24,6 +26,8 @@ class LocationViewObservableObject {
 public:
     rx::BehaviorRelay<std::optional<QImage>> mapSnapshot{std::nullopt};
     rx::BehaviorRelay<std::optional<Address>> address{std::nullopt};
+    // The lookup finished without an address; counts only while `address` is absent.
+    rx::BehaviorRelay<bool> isAddressNotFound{false};
 };
 
 class LocationView : public QWidget {
@@ -40,24 +44,27 @@ public:
 
     // The "..." shown until an address arrives.
     QLabel* placeholder() const { return placeholder_; }
+    // The line shown when the lookup found no address.
+    QLabel* noAddressLine() const { return noAddress_; }
     // The address lines shown, top to bottom.
     std::vector<QLabel*> lines() const;
     kit::ui::ActivityIndicator* progress() const { return progress_; }
-    QWidget* snapshotView() const { return snapshot_; }
+    MapSnapshot* snapshotView() const { return snapshot_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void showAddress(const std::optional<Address>& address);
+    void showAddress(const std::optional<Address>& address, bool notFound);
     void showSnapshot(const std::optional<QImage>& snapshot);
 
     std::shared_ptr<LocationViewObservableObject> model_;
     QLabel* placeholder_;
+    QLabel* noAddress_;
     QWidget* linesView_;
     QVBoxLayout* linesLayout_;
     kit::ui::ActivityIndicator* progress_;
-    QWidget* snapshot_;
+    MapSnapshot* snapshot_;
     rx::DisposeBag bag_;
 };
 
@@ -69,6 +76,8 @@ public:
     const std::optional<QImage>& mapSnapshot() const { return mapSnapshot_; }
     void setAddress(std::optional<Address> address);
     const std::optional<Address>& address() const { return address_; }
+    void setAddressNotFound(bool notFound);
+    bool isAddressNotFound() const { return addressNotFound_; }
 
     LocationView* hostedView() const { return hosted_; }
     const std::shared_ptr<LocationViewObservableObject>& model() const { return model_; }
@@ -76,6 +85,7 @@ public:
 private:
     std::optional<QImage> mapSnapshot_;
     std::optional<Address> address_;
+    bool addressNotFound_ = false;
     std::shared_ptr<LocationViewObservableObject> model_;
     LocationView* hosted_;
 };
