@@ -1,6 +1,8 @@
-// Registers the photos source of the location screen: its context, view model, the "LocationPhotos" screen and its router.
-// Main thread, while the container and the storyboard are being built.
+// Registers the photos source of the location screen: its context, view model, the "LocationPhotos"
+// screen and its router. Main thread, while the container and the storyboard are being built.
 #pragma once
+
+#include "kit/ui/FolderChooser.h"
 
 namespace di {
 class Container;
@@ -10,6 +12,8 @@ class Storyboard;
 }
 
 // The container must outlive every screen it completes (a router holds it without owning).
-void registerLocationPhotosScene(di::Container& container);
+// `chooser` picks folders when the user asks for the library's settings from the screen.
+void registerLocationPhotosScene(di::Container& container,
+                                 kit::ui::FolderChooser chooser = kit::ui::chooseFolders);
 // The storyboard classes of the screen.
 void registerLocationPhotosScreens(kit::ui::Storyboard& storyboard);

@@ -1,0 +1,36 @@
+// The photos source's scene context: the two photo-library repositories, offered only as the
+// source's use cases. Built per screen; its use cases may be called from any thread.
+#pragma once
+
+#include <memory>
+
+#include "lumora/Platform/PhotoLibrary/PhotoLibraryUseCases.h"
+
+// What the photos source's view model may ask of the library, and nothing more.
+class LocationPhotosUseCases : public virtual GetImageForAssetUseCase,
+                               public virtual ObserveCollectionAssetsUseCase,
+                               public virtual ObservePhotoLibraryAuthorizationUseCase,
+                               public virtual ObserveSelectedCollectionUseCase {};
+
+class LocationPhotosContext : public LocationPhotosUseCases,
+                              public GetImageForAssetFromHolder,
+                              public ObserveCollectionAssetsFromHolder,
+                              public ObservePhotoLibraryAuthorizationFromHolder,
+                              public ObserveSelectedCollectionFromHolder {
+public:
+    LocationPhotosContext(std::shared_ptr<FetchedCollectionRepositoryType> fetchedCollection,
+                          std::shared_ptr<PhotoLibraryRepositoryType> photoLibrary)
+        : fetchedCollection_(std::move(fetchedCollection)),
+          photoLibrary_(std::move(photoLibrary)) {}
+
+    std::shared_ptr<FetchedCollectionRepositoryType> fetchedCollectionRepository() const override {
+        return fetchedCollection_;
+    }
+    std::shared_ptr<PhotoLibraryRepositoryType> photoLibraryRepository() const override {
+        return photoLibrary_;
+    }
+
+private:
+    std::shared_ptr<FetchedCollectionRepositoryType> fetchedCollection_;
+    std::shared_ptr<PhotoLibraryRepositoryType> photoLibrary_;
+};
