@@ -113,12 +113,17 @@ void TableView::setSections(std::vector<Section> sections, bool animated) {
     relayout(animated, inserted);
 }
 
+void TableView::setContentInsets(const QMargins& insets) {
+    insets_ = QMargins(0, insets.top(), 0, insets.bottom());
+    relayout(false, {});
+}
+
 void TableView::relayout(bool animated, const std::vector<Cell*>& inserted) {
     const int width = viewport()->width();
     auto* content = static_cast<TableContent*>(content_);
     content->separators.clear();
     std::vector<std::pair<QWidget*, QRect>> frames;
-    int y = 0;
+    int y = insets_.top();
     for (std::size_t s = 0; s < sections_.size(); ++s) {
         const Decoration& decoration = decorations_[sections_[s].identity];
         if (decoration.header) {
@@ -140,7 +145,7 @@ void TableView::relayout(bool animated, const std::vector<Cell*>& inserted) {
             y += height + 12;
         }
     }
-    content_->resize(width, std::max(y, viewport()->height()));
+    content_->resize(width, std::max(y + insets_.bottom(), viewport()->height()));
 
     const std::set<Cell*> fresh(inserted.begin(), inserted.end());
     if (!animated) {

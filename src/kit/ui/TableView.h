@@ -5,6 +5,7 @@
 // Main thread only.
 #pragma once
 
+#include <QMargins>
 #include <QScrollArea>
 #include <functional>
 #include <memory>
@@ -31,6 +32,11 @@ public:
 
     void setSections(std::vector<Section> sections, bool animated = false);
     const std::vector<Section>& sections() const { return sections_; }
+
+    // Space around the rows inside the scrolled content: the first row starts below `top` and
+    // the content ends `bottom` below the last. The sides are ignored.
+    void setContentInsets(const QMargins& insets);
+    QMargins contentInsets() const { return insets_; }
 
     // A tap on a cell (press and release inside it).
     std::function<void(const IndexPath&, const Item&)> onSelected;
@@ -70,6 +76,7 @@ private:
     std::map<QString, Decoration> decorations_;
     QWidget* actionsBar_ = nullptr;
     Cell* pressed_ = nullptr;
+    QMargins insets_;
 };
 
 // Applies every emission of `sections` to the table until destroyed.

@@ -20,6 +20,7 @@
 #include "lumora/Routing/AppStoryboard.h"
 #include "lumora/Scenes/Finish/FinishController.h"
 #include "lumora/Scenes/Finish/FinishScene.h"
+#include "lumora/Scenes/Location/List/LocationListController.h"
 #include "lumora/Scenes/Location/LocationContext.h"
 #include "lumora/Scenes/Location/LocationController.h"
 #include "lumora/Scenes/Location/LocationSourcePlaceholderController.h"
@@ -259,11 +260,12 @@ TEST_F(LocationScreenTest, OpensOnTheMapInItsContainerAndSwapsSourcesKeepingTheS
         advance(1);
         ASSERT_TRUE(embedded(*screen));
         EXPECT_EQ(embedded(*screen)->view()->parentWidget(), screen->sourceContainer());
-        // The list and the photos have stand-ins until they get screens of their own.
         if (index == 0)
             EXPECT_EQ(embedded(*screen), maps.back().get());
+        else if (index == 1)
+            EXPECT_TRUE(dynamic_cast<LocationListController*>(embedded(*screen)));
         else
-            EXPECT_TRUE(dynamic_cast<LocationSourcePlaceholderController*>(embedded(*screen)));
+            EXPECT_NE(embedded(*screen), maps.back().get());
         EXPECT_EQ(
             log->events.back().properties->at("source"),
             AnalyticsValue(LocationViewModel::analyticsValue(*LocationViewModel::source(index))));

@@ -1,5 +1,5 @@
-// Registers the usage list source of the location screen: its context, view model and the "LocationList" screen.
-// Main thread, while the container and the storyboard are being built.
+// Registers the usage list source of the location screen: its context, view model and the
+// "LocationList" screen. Main thread, while the container and the storyboard are being built.
 #pragma once
 
 namespace di {
