@@ -305,6 +305,8 @@ TEST_F(PhotoPreviewControllerTest, APhotoWithoutLocationAlertsKeepsTheButtonOffA
     answerPhoto(drawnPhoto(800, 800));
     EXPECT_TRUE(controller->screen()->photoView()->isVisible());
     EXPECT_FALSE(controller->screen()->useButton()->isEnabled());
+    // No place to summarise: no summary waiting forever for one.
+    EXPECT_FALSE(controller->screen()->locationView()->isVisible());
     click(controller->screen()->useButton());
     advance(1);
     EXPECT_TRUE(chosen.empty());

@@ -25,7 +25,7 @@ public:
 
     static constexpr const char* kEmbedSegue = "EmbedPhotoPreviewScreen";
     // How much the backdrop darkens the screen beneath.
-    static constexpr int kBackdropAlpha = 110;
+    static constexpr int kBackdropAlpha = 150;
 
     PhotoPreviewController();
     ~PhotoPreviewController() override;

@@ -34,6 +34,9 @@ PhotoPreviewScreen::PhotoPreviewScreen(std::shared_ptr<Store> store, QWidget* pa
     useButton_->setText(QString::fromStdString(kit::ui::localized("USE_THIS_LOCATION")));
     useButton_->setFont(kit::ui::systemFont(16, kit::ui::FontWeight::semibold));
     useButton_->setTintColor(kit::ui::namedColor("AccentColor"));
+    // On a plate: the location screen shows through the backdrop, and its own bar sits right
+    // where this button does on a wide window.
+    useButton_->setBackgroundColor(kit::ui::namedColor("White View Background"));
     useButton_->setEnabled(false);
     bind();
 }
@@ -53,6 +56,8 @@ void PhotoPreviewScreen::bind() {
     store_->observe(&State::location)
         .subscribe([this](const std::optional<Location>& location) {
             useButton_->setEnabled(location.has_value());
+            // A photo without a place has no summary to wait for.
+            location_->setVisible(location.has_value());
         })
         .disposed(bag_);
     store_->observe(&State::mapSnapshot)

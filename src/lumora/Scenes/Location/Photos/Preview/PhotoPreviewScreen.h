@@ -1,8 +1,8 @@
 // The photo preview's screen over the feature's store: a progress indicator until the photo has
 // loaded, then the photo with the place summary (its map and address) over its bottom-trailing
-// corner, and below it the button that takes the photo's location. The column is centred; the
-// photo takes the room the window leaves. Clicks beside the photo and the button are left to the
-// views behind this one. Main thread only.
+// corner (none for a photo without location), and below it the button that takes the photo's
+// location. The column is centred; the photo takes the room the window leaves. Clicks beside the
+// photo and the button are left to the views behind this one. Main thread only.
 #pragma once
 
 #include <QWidget>
