@@ -354,6 +354,56 @@ TEST(LocationUsageCellSnapshotTest, TheStoredPixelsReachARatioTwoScreenUnscaled)
     EXPECT_EQ(screen.pixelColor(80, 80), kit::ui::namedColor("systemGray5"));
 }
 
+TEST(LocationUsageCellTest, AReusedCellForgetsItsOldPlaceAndItsStar) {
+    int oldToggles = 0;
+    int newToggles = 0;
+    LocationUsageCellViewModel old;
+    old.line1 = "Lisbon, Portugal";
+    old.line2 = "Rua Augusta, 24";
+    old.line3 = "1100-048";
+    old.mapSnapshot = snapshotPicture(qRgb(10, 120, 200));
+    old.isFavorite = true;
+    old.isSelected = true;
+    old.toggleFavorite = [&] { ++oldToggles; };
+    old.id = "old";
+    LocationUsageCellViewModel fresh;
+    fresh.line1 = kKyoto.coordinateText();
+    fresh.toggleFavorite = [&] { ++newToggles; };
+    fresh.id = "fresh";
+
+    LocationUsageCell cell;
+    cell.resize(390, cell.sizeHint().height());
+    cell.setCellModel(old);
+    cell.markFavoriteButton()->click();
+    EXPECT_EQ(oldToggles, 1);
+    EXPECT_EQ(cell.markFavoriteImageView()->symbolName(), "star.fill");
+    EXPECT_FALSE(cell.selectionView()->isHidden());
+
+    cell.prepareForReuse();
+    EXPECT_FALSE(cell.cellModel());
+    EXPECT_TRUE(cell.lineOne()->text().isEmpty());
+    EXPECT_TRUE(cell.lineTwo()->text().isEmpty());
+    EXPECT_TRUE(cell.lineThree()->text().isEmpty());
+    EXPECT_FALSE(cell.mapSnapshotImageView()->image());
+    EXPECT_EQ(cell.markFavoriteImageView()->symbolName(), "star");
+    EXPECT_TRUE(cell.selectionView()->isHidden());
+    // The old row's star is no longer wired to this cell.
+    cell.markFavoriteButton()->click();
+    EXPECT_EQ(oldToggles, 1);
+
+    cell.setCellModel(fresh);
+    cell.markFavoriteButton()->click();
+    EXPECT_EQ(oldToggles, 1);
+    EXPECT_EQ(newToggles, 1);
+    EXPECT_EQ(cell.lineOne()->text(), QString::fromStdString(kKyoto.coordinateText()));
+    EXPECT_TRUE(cell.lineTwo()->isHidden());
+    EXPECT_TRUE(cell.lineThree()->isHidden());
+    // Configured again without going through reuse, the star is still wired once.
+    cell.setCellModel(fresh);
+    cell.markFavoriteButton()->click();
+    EXPECT_EQ(newToggles, 2);
+}
+
 class LocationListSceneTest : public LocationListScreenTest {
 protected:
     void SetUp() override {
