@@ -8,11 +8,18 @@
 
 #include "kit/ui/detail/StringCatalog.h"
 
+// The tables are a resource of this static library. Registered here as well as by its own
+// initializer, so that a text looked up while statics are still being built finds them.
+static void initStringResources() {
+    Q_INIT_RESOURCE(strings);
+}
+
 namespace kit::ui {
 
 detail::StringCatalog& detail::bundledCatalog() {
     // Never destroyed: texts may still be looked up by threads that outlive static destruction.
     static detail::StringCatalog& catalog = *[] {
+        initStringResources();
         auto* loaded = new detail::StringCatalog("en");
         const QDir folder(QStringLiteral(":/strings"));
         for (const auto& name : folder.entryList({QStringLiteral("*.json")}, QDir::Files)) {

@@ -3,3 +3,4 @@ list(APPEND LUMORA_TEST_SOURCES
     EndToEnd/AppWindowFixture.cpp
     EndToEnd/EditingFlowTest.cpp)
 list(APPEND LUMORA_TEST_SOURCES EndToEnd/LocationFlowFixture.cpp EndToEnd/LocationFlowTest.cpp)
+list(APPEND LUMORA_TEST_SOURCES EndToEnd/PhotosSourceFlowTest.cpp EndToEnd/LocationListFlowTest.cpp)
