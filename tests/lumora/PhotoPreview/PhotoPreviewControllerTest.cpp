@@ -223,6 +223,26 @@ TEST_F(PhotoPreviewControllerTest,
     EXPECT_TRUE(place->hostedView()->snapshotView()->isVisible());
 }
 
+TEST_F(PhotoPreviewControllerTest, APhotoFillsTheRoomItHasButIsNeverEnlargedBeyondItsPixels) {
+    const struct {
+        QSize photo;
+        QSize shown;
+    } cases[] = {
+        // As wide as the window leaves room for, keeping its aspect.
+        {{1200, 800}, {390 - 2 * PhotoPreviewScreen::kMargin, 238}},
+        {{300, 200}, {300, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.photo.width());
+        PhotoPreviewController* controller = open();
+        ASSERT_TRUE(controller);
+        answerPhoto(drawnPhoto(c.photo.width(), c.photo.height()));
+        EXPECT_EQ(controller->screen()->photoView()->size(), c.shown);
+        controller->close();
+        advance(1);
+    }
+}
+
 TEST_F(PhotoPreviewControllerTest, NoAddressFoundShowsItsLineInsteadOfWaitingForever) {
     PhotoPreviewController* controller = open();
     ASSERT_TRUE(controller);

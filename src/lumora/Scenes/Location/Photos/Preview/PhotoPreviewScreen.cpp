@@ -109,8 +109,11 @@ void PhotoPreviewScreen::layOut() {
     if (!image.isNull()) {
         const QSize room(content.width(),
                          std::max(0, content.height() - button.height() - kSpacing));
-        // Never beyond the photo's own pixels: a small photo stays small rather than blurred.
-        top = image.size().boundedTo(room.expandedTo(QSize(1, 1)));
+        // Never beyond the photo's own pixels on this screen: a small photo stays small rather
+        // than blurred.
+        const qreal ratio = std::max<qreal>(1, devicePixelRatioF());
+        const QSize ownPixels(int(image.width() / ratio), int(image.height() / ratio));
+        top = ownPixels.boundedTo(room).expandedTo(QSize(1, 1));
         top = image.size().scaled(top, Qt::KeepAspectRatio);
     }
     const int columnHeight = top.height() + kSpacing + button.height();
