@@ -47,6 +47,7 @@
 #include "lumora/Scenes/Location/Photos/LocationPhotosScene.h"
 #include "lumora/Scenes/Location/Photos/Preview/PhotoPreviewScene.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryScene.h"
+#include "lumora/Scenes/Settings/DesktopSettingsContext.h"
 #include "lumora/Scenes/Settings/SettingsScene.h"
 #include "rx/ThreadPoolScheduler.h"
 
@@ -74,7 +75,8 @@ void registerServices(di::Container& container) {
             auto defaults = resolver.require<kit::services::UserDefaults>();
             kit::services::AnalyticsClientConfig config;
             config.outboxPath = kit::services::appDataDir() / "analytics-outbox.jsonl";
-            config.endpoint = setting(*defaults, AppDelegate::analyticsEndpointSetting);
+            // Events leave the machine only once the user has agreed in the settings.
+            config.endpoint = DesktopSettingsContext::consentedEndpoint(*defaults);
             return std::make_shared<kit::services::AnalyticsClient>(
                 config, resolver.require<kit::network::HttpClient>(),
                 rx::ThreadPoolScheduler::shared());

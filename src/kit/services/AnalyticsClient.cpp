@@ -51,6 +51,7 @@ struct AnalyticsClient::State : std::enable_shared_from_this<State> {
         std::size_t events = 0;
         int attempt = 0;
         std::string body;
+        std::string url;
     };
 
     AnalyticsClientConfig config;
@@ -200,6 +201,7 @@ struct AnalyticsClient::State : std::enable_shared_from_this<State> {
         for (std::size_t i = 0; i < upload.events; ++i) events.push_back(Json::parse(pending[i]));
         Json body = {{"api_key", apiKey}, {"events", std::move(events)}};
         upload.body = body.dump(-1, ' ', false, kUtf8Replace);
+        upload.url = config.endpoint;
         inFlight = true;
         inFlightEvents = upload.events;
         upload.attempt = ++attempt;
@@ -212,7 +214,7 @@ struct AnalyticsClient::State : std::enable_shared_from_this<State> {
                 std::nullopt, std::chrono::milliseconds(0)});
         HttpRequest httpRequest;
         httpRequest.method = "POST";
-        httpRequest.url = config.endpoint;
+        httpRequest.url = upload.url;
         httpRequest.headers = {{"Content-Type", "application/json"}, {"Accept", "*/*"}};
         httpRequest.body = upload.body;
         httpRequest.timeout = config.requestTimeout;
@@ -384,6 +386,14 @@ void AnalyticsClient::identify(const AnalyticsIdentify& identify) {
 
 void AnalyticsClient::flush() {
     state_->kick(true);
+}
+
+void AnalyticsClient::setEndpoint(std::string endpoint) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->config.endpoint = std::move(endpoint);
+    }
+    state_->kick(false);
 }
 
 std::size_t AnalyticsClient::pendingEventCount() const {

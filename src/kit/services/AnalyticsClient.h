@@ -92,6 +92,9 @@ public:
     // Uploads everything pending now (when an endpoint and a key are set and no upload or retry
     // is already under way).
     void flush();
+    // Where later uploads go; empty keeps every event on this machine (the user's choice in the
+    // settings). An upload already under way finishes where it started.
+    void setEndpoint(std::string endpoint);
 
     std::size_t pendingEventCount() const;
 

@@ -1,7 +1,7 @@
 // The map source as the app registers it, over the real location repository and manager with
 // only the position source faked: the screen is completed with its view model and router, and
-// from the denied alert the user allows this computer's position again, which is remembered and
-// brings the pin to the computer's position.
+// from the denied alert the user opens the settings page and allows this computer's position
+// again, which is remembered and brings the pin to the computer's position.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -16,11 +16,20 @@
 #include "kit/services/UserDefaults.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/NavigationItem.h"
+#include "kit/ui/Storyboard.h"
 #include "kit/ui/Strings.h"
+#include "kit/ui/TableView.h"
 #include "lumora/Platform/Location/LocationRegistration.h"
+#include "lumora/Routing/AppStoryboard.h"
 #include "lumora/Scenes/Location/Map/LocationMapController.h"
 #include "lumora/Scenes/Location/Map/LocationMapScene.h"
 #include "lumora/Scenes/Location/Map/PinDrop.h"
+#include "lumora/Scenes/Settings/RowMenuCell.h"
+#include "lumora/Scenes/Settings/SettingsController.h"
+#include "lumora/Scenes/Settings/SettingsScene.h"
+#include "support/Clicks.h"
 #include "support/TemporaryHome.h"
 
 namespace {
@@ -57,6 +66,8 @@ protected:
                     selection.configuration());
             });
         registerLocationMapScene(container);
+        registerSettingsScene(container);
+        storyboard = loadAppStoryboard(&container);
     }
     void TearDown() override {
         window.reset();
@@ -76,14 +87,17 @@ protected:
     std::shared_ptr<FakeSourceState> source = std::make_shared<FakeSourceState>();
     std::shared_ptr<LocationManager> manager;
     SharedSelection selection;
-    std::shared_ptr<LocationMapController> controller = std::make_shared<LocationMapController>();
+    std::shared_ptr<kit::ui::Storyboard> storyboard;
+    std::shared_ptr<LocationMapController> controller;
     std::unique_ptr<kit::ui::Window> window;
 };
 
 TEST_F(LocationMapSceneTest, DeniedUserAllowsThePositionAgainFromTheMap) {
     ASSERT_EQ(manager->authorizationStatus(), AuthorizationStatus::denied);
-    ASSERT_TRUE(
-        container.completeScreen(typeid(LocationMapController), "LocationMap", controller.get()));
+    ASSERT_NE(storyboard, nullptr);
+    controller = std::dynamic_pointer_cast<LocationMapController>(
+        storyboard->instantiateViewController(QStringLiteral("LocationMap")));
+    ASSERT_NE(controller, nullptr);
     ASSERT_NE(controller->viewModel, nullptr);
     ASSERT_NE(controller->router, nullptr);
     ASSERT_TRUE(controller->openLocationSettings);
@@ -97,11 +111,19 @@ TEST_F(LocationMapSceneTest, DeniedUserAllowsThePositionAgainFromTheMap) {
     ASSERT_NE(alert(), nullptr);
     ASSERT_TRUE(alert()->tapAction(text("GO_TO_SETTINGS")));
     settle();
-    ASSERT_NE(alert(), nullptr);
-    EXPECT_EQ(alert()->alertTitle(), text("LOCATION_SETTINGS_TITLE"));
+    // The settings page, in a navigation of its own over the map.
+    auto* navigation =
+        dynamic_cast<kit::ui::NavigationController*>(controller->presentedViewController());
+    ASSERT_NE(navigation, nullptr);
+    auto* settings = dynamic_cast<SettingsController*>(navigation->topViewController());
+    ASSERT_NE(settings, nullptr);
     EXPECT_EQ(manager->authorizationStatus(), AuthorizationStatus::denied);
-    ASSERT_TRUE(alert()->tapAction(text("LOCATION_SETTINGS_ALLOW")));
+    test_support::click(settings->tableView()->cellFor(text("USE_POSITION")));
     settle();
+    ASSERT_FALSE(settings->navigationItem().leftBarButtonItems().empty());
+    settings->navigationItem().leftBarButtonItems().front().action();
+    settle();
+    EXPECT_EQ(controller->presentedViewController(), nullptr);
 
     // Remembered where the manager keeps the answer, and shown at once.
     EXPECT_EQ(manager->authorizationStatus(), AuthorizationStatus::authorizedWhenInUse);

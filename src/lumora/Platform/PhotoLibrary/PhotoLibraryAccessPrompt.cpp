@@ -71,12 +71,13 @@ kit::photos::FolderPrompt alertFolderPrompt(std::function<kit::ui::ViewControlle
 
 void presentLibraryFoldersChoice(kit::ui::ViewController& from,
                                  std::shared_ptr<kit::photos::PhotoLibrary> library,
-                                 kit::ui::FolderChooser chooser) {
+                                 kit::ui::FolderChooser chooser,
+                                 std::function<void(kit::photos::AuthorizationStatus)> applied) {
     if (!library) return;
     std::weak_ptr<kit::photos::PhotoLibrary> weak = library;
-    ask(&from, chooser, [weak](FolderGrant grant) {
+    ask(&from, chooser, [weak, applied = std::move(applied)](FolderGrant grant) {
         auto library = weak.lock();
         if (library && grant.scope != FolderGrant::Scope::declined)
-            library->changeFolderGrant(std::move(grant));
+            library->changeFolderGrant(std::move(grant), applied);
     });
 }

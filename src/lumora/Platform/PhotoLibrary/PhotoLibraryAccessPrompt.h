@@ -25,6 +25,8 @@ kit::photos::FolderPrompt alertFolderPrompt(std::function<kit::ui::ViewControlle
 
 // The library's folders chosen again, from a screen that lacks access: the same choice as the first
 // time, shown over `from`; a new grant replaces the old one, "Don't Allow" leaves it as it is.
-void presentLibraryFoldersChoice(kit::ui::ViewController& from,
-                                 std::shared_ptr<kit::photos::PhotoLibrary> library,
-                                 kit::ui::FolderChooser chooser = kit::ui::chooseFolders);
+// `applied` runs on the library's thread once a new grant has taken effect.
+void presentLibraryFoldersChoice(
+    kit::ui::ViewController& from, std::shared_ptr<kit::photos::PhotoLibrary> library,
+    kit::ui::FolderChooser chooser = kit::ui::chooseFolders,
+    std::function<void(kit::photos::AuthorizationStatus)> applied = {});

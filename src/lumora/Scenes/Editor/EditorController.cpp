@@ -7,6 +7,7 @@
 #include "kit/ui/NavigationItem.h"
 #include "kit/ui/StoryboardSegue.h"
 #include "kit/ui/Strings.h"
+#include "kit/ui/Symbols.h"
 #include "kit/ui/View.h"
 #include "lumora/Routing/AnyViewHosting.h"
 #include "lumora/Scenes/AlertPresentation.h"
@@ -45,6 +46,11 @@ void EditorController::prepare(kit::ui::StoryboardSegue& segue, QObject*) {
 
 void EditorController::viewDidLoad() {
     navigationItem().setBackButtonTitle(QString());
+    navigationItem().setRightBarButtonItem(
+        {QString::fromStdString(kit::ui::localized("SETTINGS")), kit::ui::symbolImage("gearshape"),
+         [this] {
+             if (router) router->toSettings();
+         }});
     // Made in code, without the storyboard's embed: the screen goes straight into the view.
     if (!screen_) {
         if (auto* screen = makeScreen()) view()->layout()->addWidget(screen);

@@ -16,3 +16,7 @@ void EditorRouter::navigate(const Segue& segue) {
         [&](const auto& request) { performSegue(segue.identifier(), request.configuration); },
         segue.request);
 }
+
+void EditorRouter::toSettings() {
+    performSegue(QStringLiteral("toSettings"));
+}

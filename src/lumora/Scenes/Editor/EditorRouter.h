@@ -40,4 +40,6 @@ class EditorRouter final : public Router<EditorSegue> {
 public:
     using Router::Router;
     void navigate(const Segue& segue) override;
+    // "toSettings": the settings page, which takes no configuration.
+    void toSettings();
 };

@@ -8,6 +8,7 @@
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryController.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryRouter.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryViewModel.h"
+#include "lumora/Scenes/Settings/OpenSettings.h"
 
 void registerPhotoLibraryScene(di::Container& container, kit::ui::FolderChooser chooser) {
     container
@@ -31,14 +32,13 @@ void registerPhotoLibraryScene(di::Container& container, kit::ui::FolderChooser 
             // Not owning: the container lives as long as the process, longer than any screen.
             std::shared_ptr<di::Container> unowned(std::shared_ptr<void>(), &from);
             controller.router = std::make_unique<PhotoLibraryRouter>(unowned, &controller);
+            // Lumora's settings page, where the library's folders are chosen again.
+            std::weak_ptr<kit::ui::ViewController> weak = controller.weak_from_this();
+            controller.openSettings = [weak] {
+                if (auto screen = weak.lock()) openSettings(*screen);
+            };
             auto library = from.resolve<kit::photos::PhotoLibrary>();
             if (!library || !chooser) return;
-            // Lumora's own settings page for the library is the choice of its folders.
-            std::weak_ptr<kit::ui::ViewController> weak = controller.weak_from_this();
-            controller.openSettings = [weak, chooser, library = library.value()] {
-                if (auto screen = weak.lock())
-                    presentLibraryFoldersChoice(*screen, library, chooser);
-            };
             controller.presentLimitedLibraryPicker = [chooser, library = library.value()](
                                                          kit::ui::ViewController& presenter) {
                 chooser(presenter.view(),

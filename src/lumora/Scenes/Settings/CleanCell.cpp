@@ -1,0 +1,6 @@
+#include "lumora/Scenes/Settings/CleanCell.h"
+
+void CleanCell::prepareForReuse() {
+    kit::ui::Cell::prepareForReuse();
+    clean();
+}
