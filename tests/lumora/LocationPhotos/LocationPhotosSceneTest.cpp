@@ -9,8 +9,8 @@
 #include "LocationPhotos/LocationPhotosFixture.h"
 #include "Routing/RoutingTestSupport.h"
 #include "di/Container.h"
-#include "kit/ui/AlertController.h"
 #include "kit/ui/Animation.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/Strings.h"
 #include "kit/ui/TableView.h"
@@ -23,6 +23,8 @@
 #include "lumora/Scenes/Location/Photos/LocationPhotosScene.h"
 #include "lumora/Scenes/Location/Photos/PhotoPreviewCollectionCell.h"
 #include "lumora/Scenes/PhotoLibrary/Filters/FiltersViewHosting.h"
+#include "lumora/Scenes/Settings/SettingsController.h"
+#include "lumora/Scenes/Settings/SettingsScene.h"
 #include "rx/MainScheduler.h"
 #include "support/Clicks.h"
 
@@ -51,9 +53,9 @@ protected:
         drain(*library);
         container->registerInstance(library);
         registerPhotoLibraryRepositories(*container);
-        registerLocationPhotosScene(*container,
-                                    [](QWidget*, const QString&, kit::ui::FolderChoice) {});
+        registerLocationPhotosScene(*container);
         registerAlbumsListScene(*container);
+        registerSettingsScene(*container);
     }
     // The location screen's selection, as its router leaves it for the source.
     void shareSelection() {
@@ -139,8 +141,9 @@ TEST_F(LocationPhotosSceneTest, TheAlbumButtonOpensTheAlbumListWhoseChoiceTheSou
     EXPECT_EQ(screen->presentedViewController(), nullptr);
 }
 
-// Without access the settings button offers the choice of the library's folders again.
-TEST_F(LocationPhotosSceneTest, TheSettingsButtonOffersTheLibrarysFoldersAgain) {
+// Without access the settings button opens Lumora's settings page, where the library's folders
+// are chosen; with no navigation around the source, in one of its own.
+TEST_F(LocationPhotosSceneTest, TheSettingsButtonOpensTheSettingsPage) {
     compose(declined());
     shareSelection();
     auto screen = openFromStoryboard();
@@ -148,10 +151,10 @@ TEST_F(LocationPhotosSceneTest, TheSettingsButtonOffersTheLibrarysFoldersAgain) 
     ASSERT_TRUE(clock->runUntil([&] { return !screen->goToSettingsButton()->isHidden(); }));
     test_support::click(screen->goToSettingsButton());
     clock->time->advanceBy(std::chrono::seconds(1));
-    auto* alert = dynamic_cast<kit::ui::AlertController*>(screen->presentedViewController());
-    ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->alertTitle(),
-              QString::fromStdString(kit::ui::localized("PHOTO_ACCESS_TITLE")));
+    auto* navigation =
+        dynamic_cast<kit::ui::NavigationController*>(screen->presentedViewController());
+    ASSERT_TRUE(navigation);
+    EXPECT_TRUE(dynamic_cast<SettingsController*>(navigation->topViewController()));
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
-// Registers the photos source of the location screen: its context, view model, the "LocationPhotos"
-// screen and its router. Main thread, while the container and the storyboard are being built.
+// Registers the photos source of the location screen: its context, view model, the "LocationPhotos" screen and its router.
+// Main thread, while the container and the storyboard are being built.
 #pragma once
-
-#include "kit/ui/FolderChooser.h"
 
 namespace di {
 class Container;
@@ -12,8 +10,6 @@ class Storyboard;
 }
 
 // The container must outlive every screen it completes (a router holds it without owning).
-// `chooser` picks folders when the user asks for the library's settings from the screen.
-void registerLocationPhotosScene(di::Container& container,
-                                 kit::ui::FolderChooser chooser = kit::ui::chooseFolders);
+void registerLocationPhotosScene(di::Container& container);
 // The storyboard classes of the screen.
 void registerLocationPhotosScreens(kit::ui::Storyboard& storyboard);
