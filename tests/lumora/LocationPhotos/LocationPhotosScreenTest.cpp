@@ -192,4 +192,23 @@ TEST_F(LocationPhotosScreenTest, CoversTheGridWhileTheAlbumIsRead) {
     EXPECT_TRUE(shown(controller->noContentLabel()));
 }
 
+// The side reads the insets of the pass before: (375 - 6) / 4 = 92.25 on the first pass, before
+// the side insets exist, then (375 - 10 - 6) / 4 = 89.75, on whole pixels.
+TEST(LocationPhotosFlowLayoutTest, FourARowBelowTheBarFromTheSecondPass) {
+    kit::ui::CollectionView grid;
+    grid.setAttribute(Qt::WA_DontShowOnScreen);
+    grid.resize(375, 600);
+    grid.show();
+    ASSERT_EQ(grid.viewport()->width(), 375);
+    LocationPhotosFlowLayout layout;
+    layout.prepare(grid);
+    EXPECT_EQ(grid.itemSize(), QSize(92, 92));
+    EXPECT_EQ(grid.sectionInsets(), QMargins(5, 90, 5, 60));
+    layout.prepare(grid);
+    EXPECT_EQ(grid.itemSize(), QSize(89, 89));
+    layout.prepare(grid);
+    EXPECT_EQ(grid.itemSize(), QSize(89, 89));
+    EXPECT_EQ(grid.sectionInsets(), QMargins(5, 90, 5, 60));
+}
+
 }  // namespace
