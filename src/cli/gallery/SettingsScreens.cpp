@@ -31,16 +31,17 @@ Gallery::Builder settingsScreen(SampleLibrary& library,
         SettingsController* settings = nullptr;
         if (!settleUntil([&] {
                 settings = topIn<SettingsController>(*window);
-                return settings && settings->tableView() &&
-                       settings->tableView()->sections().size() == 3;
+                // Slid fully in: the navigation takes no new screen while it moves.
+                return settings && settings->isAppeared() && settings->view()->x() == 0 &&
+                       settings->tableView() && settings->tableView()->sections().size() == 3;
             })) {
             warn("the settings page");
             return window;
         }
         if (then) {
             then(*settings);
-            if (!settleUntil([&] { return topIn<kit::ui::AlertController>(*window) != nullptr; }))
-                warn("the share sheet");
+            if (!settleUntil([&] { return topIn<kit::ui::ViewController>(*window) != settings; }))
+                warn("the sheet over the settings");
         }
         return window;
     };
@@ -53,6 +54,10 @@ void addSettingsScreens(Gallery& gallery, SampleLibrary& library) {
     gallery.addScreen(QStringLiteral("settings-share"),
                       settingsScreen(library, [](SettingsController& settings) {
                           settings.handle(SettingsViewModel::Action::shareApp);
+                      }));
+    gallery.addScreen(QStringLiteral("settings-about"),
+                      settingsScreen(library, [](SettingsController& settings) {
+                          settings.handle(DesktopSettingsViewModel::Action::showAbout);
                       }));
 }
 

@@ -117,7 +117,13 @@ TEST_F(SettingsDesktopRowsTest, OnlineMapsOffMakesAnOpenMapDrawOfflineAtOnce) {
 
     showWithDesktopRows();
     EXPECT_EQ(detail("ONLINE_MAPS"), kit::ui::localized("ONLINE_MAPS_ON"));
+    const auto credits = [&] { return controller->desktopViewModel->aboutText(); };
+    for (const char* notice : {"GeoNames", "CC BY 4.0", "Natural Earth", "NASA Blue Marble",
+                               "OpenStreetMap contributors"}) {
+        EXPECT_NE(credits().find(notice), std::string::npos) << notice;
+    }
     tap("ONLINE_MAPS");
+    EXPECT_EQ(credits().find("OpenStreetMap"), std::string::npos) << "no tiles, no credit";
     EXPECT_FALSE(tiles->isActive(MapType::standard));
     EXPECT_EQ(tiles->layer(MapType::standard), std::nullopt);
     EXPECT_EQ(defaults->string(kit::maps::tileSettingsKey(MapType::standard)), "");

@@ -139,10 +139,10 @@ std::string DesktopSettingsViewModel::aboutText() const {
         kit::ui::localizedFormat("ABOUT_VERSION", appShortVersion().value_or("N/A"));
     about += "\n\n" + text("ABOUT_DATA");
     about += "\n\nPlace data © GeoNames (geonames.org), CC BY 4.0.";
-    about += "\nMade with Natural Earth. Free vector and raster map data @ naturalearthdata.com.";
-    about += "\nSatellite imagery: NASA Blue Marble (NASA Earth Observatory).";
-    about += "\nCountry and subdivision names from the iso-codes project.";
+    about += "\n\nMade with Natural Earth. Free vector and raster map data @ naturalearthdata.com.";
+    about += "\n\nSatellite imagery: NASA Blue Marble (NASA Earth Observatory).";
+    about += "\n\nCountry and subdivision names from the iso-codes project.";
     if (state_->useCases && state_->useCases->onlineMaps())
-        about += "\nMap tiles © OpenStreetMap contributors.";
+        about += "\n\nMap tiles © OpenStreetMap contributors.";
     return about;
 }

@@ -4,11 +4,13 @@
 
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Colors.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/NavigationItem.h"
 #include "kit/ui/ShareSheet.h"
 #include "kit/ui/Strings.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/View.h"
+#include "lumora/Scenes/Settings/AboutController.h"
 #include "lumora/Scenes/Settings/RowMenuCell.h"
 #include "rx/CombineLatest.h"
 #include "rx/MainScheduler.h"
@@ -153,9 +155,16 @@ void SettingsController::handle(DesktopSettingsViewModel::Action action) {
             });
             return;
         }
-        case Action::showAbout:
-            presentAlert(text("ABOUT"), QString::fromStdString(desktopViewModel->aboutText()));
+        case Action::showAbout: {
+            const std::string about = desktopViewModel->aboutText();
+            // A page of its own where there is a navigation to come back through.
+            if (kit::ui::NavigationController* navigation = navigationController()) {
+                navigation->pushViewController(std::make_shared<AboutController>(about), true);
+            } else {
+                presentAlert(text("ABOUT"), QString::fromStdString(about));
+            }
             return;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 # The settings screen: its menu rows, the support mail, the links and the desktop settings.
 list(APPEND LUMORA_SOURCES
+    Scenes/Settings/AboutController.cpp
     Scenes/Settings/AppVersion.cpp
     Scenes/Settings/CleanCell.cpp
     Scenes/Settings/DesktopSettingsContext.cpp
