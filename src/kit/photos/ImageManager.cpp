@@ -134,14 +134,9 @@ QImage fitToTarget(const QImage& image, PixelSize target, ContentMode mode, bool
     if (target.isFull()) return image;
     const QSize size = detail::scaledSizeFor(image.size(), target, mode);
     const auto transform = fast ? Qt::FastTransformation : Qt::SmoothTransformation;
-    QImage scaled =
-        size == image.size() ? image : image.scaled(size, Qt::IgnoreAspectRatio, transform);
-    if (mode == ContentMode::aspectFill &&
-        (scaled.width() != target.width || scaled.height() != target.height)) {
-        scaled = scaled.copy((scaled.width() - target.width) / 2,
-                             (scaled.height() - target.height) / 2, target.width, target.height);
-    }
-    return scaled;
+    // Fill covers the target without cropping: the whole picture comes back, and whoever shows
+    // it in a frame of another shape decides what to cut.
+    return size == image.size() ? image : image.scaled(size, Qt::IgnoreAspectRatio, transform);
 }
 
 Image toImage(const QImage& source) {

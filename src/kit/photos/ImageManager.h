@@ -83,7 +83,8 @@ public:
     ImageManager& operator=(const ImageManager&) = delete;
 
     // The handler is called exactly once, unless the request is cancelled first. Aspect fill
-    // gives exactly `target`; aspect fit gives the largest size that fits inside it.
+    // gives the whole picture at the smallest size that covers `target` (a frame of another
+    // shape crops it when drawing); aspect fit gives the largest size that fits inside it.
     ImageRequestId requestImage(const Asset& asset, PixelSize target, ContentMode mode,
                                 const ImageRequestOptions& options, ImageHandler handler);
     // The file's bytes as they are on disk.

@@ -120,8 +120,8 @@ TEST_F(ImageManagerTest, ExifOrientationTurnsTheThumbnailUpright) {
     }
 }
 
-TEST_F(ImageManagerTest, AspectFillCropsTheCentreAndAspectFitKeepsTheShape) {
-    // Red outer quarters around a green middle: a centred square crop sees only green.
+TEST_F(ImageManagerTest, AspectFillCoversTheTargetWithTheWholePictureAndAspectFitKeepsTheShape) {
+    // Red outer quarters around a green middle: a cropped picture would lose its red sides.
     QImage banded(400, 200, QImage::Format_RGB888);
     banded.fill(Qt::red);
     for (int y = 0; y < 200; ++y) {
@@ -138,10 +138,10 @@ TEST_F(ImageManagerTest, AspectFillCropsTheCentreAndAspectFitKeepsTheShape) {
         QSize expected;
     };
     const Case cases[] = {
-        {"jpeg fill", jpeg, {100, 100}, ContentMode::aspectFill, {100, 100}},
-        {"png fill", png, {120, 120}, ContentMode::aspectFill, {120, 120}},
+        {"jpeg fill", jpeg, {100, 100}, ContentMode::aspectFill, {200, 100}},
+        {"png fill", png, {120, 120}, ContentMode::aspectFill, {240, 120}},
         {"jpeg fit", jpeg, {100, 100}, ContentMode::aspectFit, {100, 50}},
-        {"small image fills by enlarging", small, {300, 300}, ContentMode::aspectFill, {300, 300}},
+        {"small image fills by enlarging", small, {300, 300}, ContentMode::aspectFill, {300, 600}},
         {"full size", jpeg, {0, 0}, ContentMode::aspectFill, {400, 200}},
     };
     for (const Case& c : cases) {
@@ -151,11 +151,11 @@ TEST_F(ImageManagerTest, AspectFillCropsTheCentreAndAspectFitKeepsTheShape) {
         const QImage image = toQImage(*r.image);
         EXPECT_EQ(image.size(), c.expected);
         EXPECT_EQ(r.image->stride * std::size_t(r.image->height), r.image->bytes.size());
-        if (c.mode == ContentMode::aspectFill && c.asset.path == jpeg.path && !c.target.isFull()) {
-            for (QPoint corner : {QPoint(1, 1), QPoint(98, 98), QPoint(1, 98), QPoint(98, 1)}) {
-                EXPECT_TRUE(near(image.pixelColor(corner), Qt::green))
-                    << corner.x() << "," << corner.y();
-            }
+        if (c.asset.path == jpeg.path || c.asset.path == png.path) {
+            const int w = image.width(), h = image.height();
+            EXPECT_TRUE(near(image.pixelColor(1, h / 2), Qt::red));
+            EXPECT_TRUE(near(image.pixelColor(w / 2, h / 2), Qt::green));
+            EXPECT_TRUE(near(image.pixelColor(w - 2, h / 2), Qt::red));
         }
     }
 }
@@ -202,7 +202,7 @@ TEST_F(ImageManagerTest, TiffAndWebpThumbnailsComeThroughImagePlugins) {
         EXPECT_TRUE(near(image.pixelColor(90, 25), Qt::blue));
         const Result fill = request(asset, {60, 60}, ContentMode::aspectFill);
         ASSERT_TRUE(fill.image);
-        EXPECT_EQ(toQImage(*fill.image).size(), QSize(60, 60));
+        EXPECT_EQ(toQImage(*fill.image).size(), QSize(120, 60));
     }
 }
 
@@ -216,8 +216,8 @@ TEST_F(ImageManagerTest, VideoThumbnailIsItsFirstFrame) {
     const Result r = request(assetAt(file, MediaType::video), {100, 100});
     ASSERT_TRUE(r.image);
     const QImage image = toQImage(*r.image);
-    EXPECT_EQ(image.size(), QSize(100, 100));
-    EXPECT_TRUE(near(image.pixelColor(50, 50), Qt::red));
+    EXPECT_EQ(image.size(), QSize(133, 100));
+    EXPECT_TRUE(near(image.pixelColor(66, 50), Qt::red));
 }
 
 TEST_F(ImageManagerTest, HeicIsDecodedThroughLibheif) {
@@ -273,7 +273,7 @@ TEST_F(ImageManagerTest, CacheServesRepeatsAndFollowsFileEdits) {
         const Result r = request(second, asset, {100, 100});
         ASSERT_TRUE(r.image);
         EXPECT_TRUE(r.info.fromCache);
-        EXPECT_EQ(toQImage(*r.image).size(), QSize(100, 100));
+        EXPECT_EQ(toQImage(*r.image).size(), QSize(133, 100));
         EXPECT_EQ(second.stats().sourceDecodes, 0u);
         EXPECT_EQ(second.stats().cacheHits, 1u);
         // Another size is another thumbnail.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cstdlib>
 
 #include "../Routing/RoutingTestSupport.h"
@@ -119,8 +120,8 @@ TEST_F(AlbumsListLibraryTest, ListsTheAlbumsThatHoldPhotosWithTheirThumbnails) {
     settle();
     ASSERT_EQ(images.size(), 1u);
     ASSERT_TRUE(images[0]);
-    EXPECT_EQ(images[0]->width, 100);
-    EXPECT_EQ(images[0]->height, 100);
+    // The whole photo, at the size that covers the 100-pixel cell.
+    EXPECT_EQ(std::min(images[0]->width, images[0]->height), 100);
 }
 
 // The screen as a router opens it: the storyboard's "AlbumsList" scene, completed by the

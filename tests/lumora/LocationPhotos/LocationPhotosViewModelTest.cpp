@@ -155,7 +155,8 @@ TEST_F(LocationPhotosViewModelTest, ThumbnailsStartAsThePlaceholderAndFallBackTo
     EXPECT_EQ(good.values.front(), nullptr);
     ASSERT_TRUE(good.last());
     EXPECT_GT(good.last()->width, 0);
-    EXPECT_LE(std::max(good.last()->width, good.last()->height), 300);
+    // Asked for at 300 by 300: the whole photo at the size that covers that.
+    EXPECT_EQ(std::min(good.last()->width, good.last()->height), 300);
     EXPECT_EQ(broken.values, std::vector<AssetImagePtr>{nullptr});
     brokenSubscription.dispose();
 }

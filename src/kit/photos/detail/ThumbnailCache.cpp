@@ -48,7 +48,7 @@ std::string ThumbnailCache::keyFor(const std::string& identifier, PixelSize targ
                                    fs::file_time_type modified) {
     const std::string material =
         identifier + '|' + std::to_string(target.width) + 'x' + std::to_string(target.height) +
-        '|' + (mode == ContentMode::aspectFill ? "fill" : "fit") + '|' + std::to_string(fileSize) +
+        '|' + (mode == ContentMode::aspectFill ? "cover" : "fit") + '|' + std::to_string(fileSize) +
         '|' + std::to_string(modified.time_since_epoch().count());
     const QByteArray hash = QCryptographicHash::hash(
         QByteArray(material.data(), static_cast<qsizetype>(material.size())),
