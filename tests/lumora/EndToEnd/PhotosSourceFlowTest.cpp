@@ -14,6 +14,7 @@
 #include "lumora/Scenes/Location/LocationView.h"
 #include "lumora/Scenes/Location/Photos/LocationPhotosController.h"
 #include "lumora/Scenes/Location/Photos/PhotoPreviewCollectionCell.h"
+#include "lumora/Scenes/Location/Photos/Preview/MapSnapshot.h"
 #include "lumora/Scenes/Location/Photos/Preview/PhotoPreviewController.h"
 #include "lumora/Scenes/Location/Photos/Preview/PhotoPreviewScreen.h"
 #include "lumora/Scenes/Location/Photos/Preview/PreviewImage.h"
@@ -70,6 +71,13 @@ TEST_F(PhotosSourceFlowTest, ThePlaceOfAnotherPhotoIsPreviewedTakenAndWritten) {
     })) << "the preview never showed the photo with its address";
     EXPECT_TRUE(joined(shown->locationView()->hostedView()->lines()).contains(u"Paris"))
         << joined(shown->locationView()->hostedView()->lines()).toStdString();
+    // The summary has grown to hold the address and the whole map beside it.
+    LocationViewHosting* summary = shown->locationView();
+    EXPECT_TRUE(waitUntil([&] {
+        const QRect map = summary->hostedView()->snapshotView()->geometry();
+        return summary->hostedView()->snapshotView()->isVisible() &&
+               summary->hostedView()->rect().contains(map) && summary->rect().contains(map);
+    })) << "the map beside the address is cut off";
     // Looking does not choose.
     EXPECT_FALSE(location()->confirmSelectionView()->isActionEnabled());
 

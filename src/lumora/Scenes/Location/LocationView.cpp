@@ -111,6 +111,8 @@ void LocationView::showSnapshot(const std::optional<QImage>& snapshot) {
         progress_->show();
         progress_->startAnimating();
     }
+    // The map is wider than the spinner it replaces: whoever places this view must hear of it.
+    updateGeometry();
 }
 
 void LocationView::paintEvent(QPaintEvent*) {

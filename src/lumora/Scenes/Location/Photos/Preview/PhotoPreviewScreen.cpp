@@ -1,5 +1,7 @@
 #include "lumora/Scenes/Location/Photos/Preview/PhotoPreviewScreen.h"
 
+#include <QEvent>
+#include <QLayout>
 #include <algorithm>
 
 #include "kit/photos/ImageQt.h"
@@ -38,6 +40,7 @@ PhotoPreviewScreen::PhotoPreviewScreen(std::shared_ptr<Store> store, QWidget* pa
     // where this button does on a wide window.
     useButton_->setBackgroundColor(kit::ui::namedColor("White View Background"));
     useButton_->setEnabled(false);
+    location_->installEventFilter(this);
     bind();
 }
 
@@ -100,6 +103,11 @@ void PhotoPreviewScreen::resizeEvent(QResizeEvent* event) {
     layOut();
 }
 
+bool PhotoPreviewScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == location_ && event->type() == QEvent::LayoutRequest) layOut();
+    return QWidget::eventFilter(watched, event);
+}
+
 void PhotoPreviewScreen::layOut() {
     const QRect content = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
     const QSize button = useButton_->sizeHint().boundedTo(content.size());
@@ -127,6 +135,10 @@ void PhotoPreviewScreen::layOut() {
 
     // The summary keeps to the photo's bottom-trailing corner, inside its padding.
     const QSize room = photo_->size() - QSize(2 * kLocationPadding, 2 * kLocationPadding);
+    // Layouts keep their last size hint until they are next activated; the summary's content
+    // may have changed since (address lines, the map in place of the spinner).
+    location_->hostedView()->layout()->invalidate();
+    location_->layout()->invalidate();
     const QSize summary = location_->sizeHint().boundedTo(room.expandedTo(QSize(0, 0)));
     const QPoint corner =
         layoutDirection() == Qt::RightToLeft

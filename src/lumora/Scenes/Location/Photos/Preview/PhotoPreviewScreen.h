@@ -43,6 +43,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The summary grows once its address and map arrive, which it shows a moment after it is
+    // given them: its layout asking to be redone is when to place it again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void bind();
