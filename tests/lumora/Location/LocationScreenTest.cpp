@@ -23,7 +23,6 @@
 #include "lumora/Scenes/Location/List/LocationListController.h"
 #include "lumora/Scenes/Location/LocationContext.h"
 #include "lumora/Scenes/Location/LocationController.h"
-#include "lumora/Scenes/Location/LocationSourcePlaceholderController.h"
 #include "lumora/Scenes/Location/LocationViewModel.h"
 #include "lumora/Views/ConfirmSelection.h"
 #include "rx/MainScheduler.h"

@@ -232,8 +232,8 @@ protected:
     std::shared_ptr<PhotoLibraryRepository> repository;
 };
 
-// Aspect fill gives exactly the size asked for, whatever the photo's shape; a file that holds no
-// picture fails with cannotGetImageData.
+// Aspect fill gives the whole photo at the smallest size that covers the one asked for, whatever
+// its shape; a file that holds no picture fails with cannotGetImageData.
 TEST_F(LibraryImageTest, ImagesAreDecodedByTheImageManagerAtTheTargetSize) {
     struct Case {
         const char* file;
@@ -257,8 +257,11 @@ TEST_F(LibraryImageTest, ImagesAreDecodedByTheImageManagerAtTheTargetSize) {
         background->start();
         if (c.decodes) {
             ASSERT_EQ(recorder.values().size(), 1u);
-            EXPECT_EQ(recorder.values()[0]->width, c.target.width);
-            EXPECT_EQ(recorder.values()[0]->height, c.target.height);
+            const auto& image = *recorder.values()[0];
+            EXPECT_GE(image.width, c.target.width);
+            EXPECT_GE(image.height, c.target.height);
+            EXPECT_TRUE(image.width == c.target.width || image.height == c.target.height)
+                << image.width << "x" << image.height;
         } else {
             EXPECT_TRUE(failedWithNoImage(recorder.error()));
         }

@@ -1,7 +1,6 @@
 // Registers the location screen: its scene context (as the location use cases), its view model
 // from the configuration the editor leaves in the container, the "Location" storyboard screen
-// with its router, and the stand-ins of the sources without a screen. Main thread, while the
-// container is being built.
+// with its router. Main thread, while the container is being built.
 #pragma once
 
 namespace di {

@@ -5,7 +5,6 @@ list(APPEND LUMORA_SOURCES
     Scenes/Location/LocationEvent.cpp
     Scenes/Location/LocationRouter.cpp
     Scenes/Location/LocationScene.cpp
-    Scenes/Location/LocationSourcePlaceholderController.cpp
     Scenes/Location/LocationView.cpp
     Scenes/Location/LocationViewModel.cpp)
 list(APPEND LUMORA_LINK_LIBRARIES kit_text)

@@ -7,7 +7,6 @@ namespace di {
 class Container;
 }
 
-// The screen gets the container's kit::maps::TileService when there is one. Until Lumora has a
-// settings page, its "open settings" asks in an alert whether to use this computer's position
-// again, remembered by the container's kit::location::LocationManager.
+// The screen gets the container's kit::maps::TileService when there is one; its "open settings"
+// opens Lumora's settings page, where the use of this computer's position is switched.
 void registerLocationMapScene(di::Container& container);
