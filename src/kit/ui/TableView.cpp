@@ -12,6 +12,7 @@
 #include "kit/ui/Animation.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Colors.h"
+#include "kit/ui/Strings.h"
 #include "kit/ui/View.h"
 #include "kit/ui/detail/CellStore.h"
 
@@ -226,7 +227,7 @@ std::unique_ptr<QMenu> TableView::trailingActionsMenu(const QString& identity) {
     for (const SwipeAction& action : item.trailingActions) {
         const QString title =
             action.title.isEmpty() && action.style == SwipeAction::Style::destructive
-                ? tr("Delete")
+                ? QString::fromStdString(localized("DELETE"))
                 : action.title;
         QAction* entry = menu->addAction(title);
         auto handler = action.handler;

@@ -11,6 +11,7 @@
 
 #include "UiTestSupport.h"
 #include "kit/ui/CollectionView.h"
+#include "kit/ui/Strings.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/View.h"
 #include "rx/PublishSubject.h"
@@ -172,6 +173,13 @@ TEST_F(TableAdapterTest, TrailingActionsRunTheirHandlersFromMenuAndHoverButtons)
     auto menu = table.trailingActionsMenu(QStringLiteral("a"));
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 2);
+    // An untitled destructive action reads as "Delete" in the user's language.
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Delete"));
+    const std::string language = kit::ui::currentLanguage();
+    kit::ui::setLanguage("de");
+    EXPECT_EQ(table.trailingActionsMenu(QStringLiteral("a"))->actions()[0]->text(),
+              QStringLiteral("Löschen"));
+    kit::ui::setLanguage(language);
     EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Favourite"));
     menu->actions()[1]->trigger();
 
