@@ -5,9 +5,11 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Strings.h"
+#include "kit/ui/ViewController.h"
 #include "store/Alert.h"
 
 inline kit::ui::AlertActionStyle alertActionStyle(store::ButtonRole role) {
@@ -46,3 +48,36 @@ std::shared_ptr<kit::ui::AlertController> makeAlertController(
     }
     return controller;
 }
+
+// Keeps the window's alert in step with a feature's alert state: a new state replaces the alert
+// on show, and a state cleared while it shows takes it away without an answer.
+template <class AlertAction>
+class FeatureAlert {
+public:
+    using Answer = std::function<void(store::PresentationAction<AlertAction>)>;
+
+    // `answer` comes once the alert has faded out, when the presenting screen may be gone: it
+    // must hold that screen weakly.
+    void show(kit::ui::ViewController& presenter,
+              const std::optional<store::AlertState<AlertAction>>& alert, Answer answer) {
+        if (auto shown = shown_->lock()) {
+            shown_->reset();
+            if (shown->presentingViewController()) shown->dismiss(true);
+        }
+        if (!alert) return;
+        std::weak_ptr<std::weak_ptr<kit::ui::AlertController>> slot = shown_;
+        auto controller = makeAlertController<AlertAction>(
+            *alert, [slot, answer = std::move(answer)](store::PresentationAction<AlertAction> a) {
+                if (auto shown = slot.lock()) shown->reset();
+                answer(a);
+            });
+        *shown_ = controller;
+        presenter.present(controller, true);
+    }
+
+    kit::ui::AlertController* shown() const { return shown_->lock().get(); }
+
+private:
+    std::shared_ptr<std::weak_ptr<kit::ui::AlertController>> shown_ =
+        std::make_shared<std::weak_ptr<kit::ui::AlertController>>();
+};

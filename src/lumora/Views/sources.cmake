@@ -2,6 +2,7 @@
 list(APPEND LUMORA_SOURCES
     Views/ActionButton.cpp
     Views/ConfirmSelection.cpp
+    Views/GridMessages.cpp
     Views/InfoText.cpp
     Views/MenuButton.cpp
     Views/PhotoStack.cpp

@@ -25,7 +25,7 @@ EditorController::EditorController() = default;
 EditorController::~EditorController() = default;
 
 kit::ui::AlertController* EditorController::presentedAlert() const {
-    return alert_.lock().get();
+    return alert_.shown();
 }
 
 void EditorController::loadView() {
@@ -46,11 +46,10 @@ void EditorController::prepare(kit::ui::StoryboardSegue& segue, QObject*) {
 
 void EditorController::viewDidLoad() {
     navigationItem().setBackButtonTitle(QString());
-    navigationItem().setRightBarButtonItem(
-        {QString::fromStdString(kit::ui::localized("SETTINGS")), kit::ui::symbolImage("gearshape"),
-         [this] {
-             if (router) router->toSettings();
-         }});
+    navigationItem().setRightBarButtonItem({QString::fromStdString(kit::ui::localized("SETTINGS")),
+                                            kit::ui::symbolImage("gearshape"), [this] {
+                                                if (router) router->toSettings();
+                                            }});
     // Made in code, without the storyboard's embed: the screen goes straight into the view.
     if (!screen_) {
         if (auto* screen = makeScreen()) view()->layout()->addWidget(screen);
@@ -83,21 +82,10 @@ EditorScreen* EditorController::makeScreen() {
 }
 
 void EditorController::showAlert(const std::optional<EditorFeature::AlertState>& alert) {
-    if (auto shown = alert_.lock()) {
-        alert_.reset();
-        // Cleared by the feature while shown: take it away without an answer.
-        if (shown->presentingViewController()) shown->dismiss(true);
-    }
-    if (!alert) return;
     // The answer comes once the alert has faded out; this screen may be gone by then.
     std::weak_ptr<ViewController> weak = weak_from_this();
-    auto controller = makeAlertController<Feature::Alert>(
-        *alert, [weak](store::PresentationAction<Feature::Alert> action) {
-            auto self = std::static_pointer_cast<EditorController>(weak.lock());
-            if (!self) return;
-            self->alert_.reset();
-            if (self->store_) self->store_->send(action);
-        });
-    alert_ = controller;
-    present(controller, true);
+    alert_.show(*this, alert, [weak](store::PresentationAction<Feature::Alert> action) {
+        auto self = std::static_pointer_cast<EditorController>(weak.lock());
+        if (self && self->store_) self->store_->send(action);
+    });
 }

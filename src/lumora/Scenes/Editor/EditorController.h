@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "kit/ui/ViewController.h"
+#include "lumora/Scenes/AlertPresentation.h"
 #include "lumora/Scenes/Editor/EditorScreen.h"
 #include "rx/DisposeBag.h"
 
@@ -47,6 +48,6 @@ private:
 
     std::shared_ptr<Store> store_;
     QPointer<EditorScreen> screen_;
-    std::weak_ptr<kit::ui::AlertController> alert_;
+    FeatureAlert<EditorFeature::Alert> alert_;
     rx::DisposeBag bag_;
 };

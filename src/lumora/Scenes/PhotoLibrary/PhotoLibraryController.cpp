@@ -18,33 +18,13 @@
 #include "lumora/Scenes/PhotoLibrary/PhotoCollectionCell.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryEvent.h"
 #include "lumora/Views/ConfirmSelection.h"
+#include "lumora/Views/GridMessages.h"
 #include "rx/CombineLatest.h"
 
 namespace {
 
 QString text(const char* key) {
     return QString::fromStdString(kit::ui::localized(key));
-}
-
-QLabel* messageLabel(const char* key, QWidget* parent) {
-    auto* label = new QLabel(text(key), parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setFont(kit::ui::systemFont(17, kit::ui::FontWeight::medium));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, kit::ui::namedColor("TextSecondary"));
-    label->setPalette(palette);
-    label->hide();
-    return label;
-}
-
-kit::ui::Button* filledButton(const char* key, QWidget* parent) {
-    auto* button = new kit::ui::Button({}, text(key), parent);
-    button->setFont(kit::ui::systemFont(16, kit::ui::FontWeight::semibold));
-    button->setBackgroundColor(kit::ui::namedColor("AccentColor"));
-    button->setTintColor(Qt::white);
-    button->setCornerRadius(10);
-    return button;
 }
 
 std::vector<kit::ui::Section> gridSections(const std::vector<PhotoGridSection>& sections) {
@@ -98,10 +78,10 @@ void PhotoLibraryController::loadView() {
     activity_ = new kit::ui::ActivityIndicator(kit::ui::ActivityIndicator::Style::large, root);
     activity_->setHidesWhenStopped(true);
 
-    noAccessLabel_ = messageLabel("NEED_AUTHORISATION_FOR_PHOTO_LIBRARY", root);
-    goToSettingsButton_ = filledButton("GO_TO_SETTINGS", root);
+    noAccessLabel_ = makeGridMessageLabel("NEED_AUTHORISATION_FOR_PHOTO_LIBRARY", root);
+    goToSettingsButton_ = makeGridMessageButton("GO_TO_SETTINGS", root);
     goToSettingsButton_->hide();
-    noContentLabel_ = messageLabel("NO_PHOTOS", root);
+    noContentLabel_ = makeGridMessageLabel("NO_PHOTOS", root);
 
     restrictedAccessView_ = new QWidget(root);
     kit::ui::setBackgroundColor(restrictedAccessView_, kit::ui::namedColor("systemGray6"));
@@ -112,7 +92,8 @@ void PhotoLibraryController::loadView() {
     restrictedAccessLabel_->setWordWrap(true);
     restrictedAccessLabel_->setFont(kit::ui::systemFont(13));
     banner->addWidget(restrictedAccessLabel_, 1);
-    restrictedAccessButton_ = filledButton("LIMITED_ACCESS_ADD_FOLDERS", restrictedAccessView_);
+    restrictedAccessButton_ =
+        makeGridMessageButton("LIMITED_ACCESS_ADD_FOLDERS", restrictedAccessView_);
     restrictedAccessButton_->setFont(kit::ui::systemFont(14, kit::ui::FontWeight::semibold));
     banner->addWidget(restrictedAccessButton_, 0, Qt::AlignVCenter);
     restrictedAccessView_->hide();

@@ -12,28 +12,13 @@
 #include "kit/ui/View.h"
 #include "lumora/Scenes/Location/Photos/PhotoPreviewCollectionCell.h"
 #include "lumora/Scenes/PhotoLibrary/Filters/FiltersViewHosting.h"
+#include "lumora/Views/GridMessages.h"
 
 namespace {
 
 // The bar sits in the middle of the band the grid leaves free above its first row.
 constexpr int kFiltersTop =
     (LocationPhotosFlowLayout::kTopInset - static_cast<int>(FiltersViewHosting::kFullHeight)) / 2;
-
-QString text(const char* key) {
-    return QString::fromStdString(kit::ui::localized(key));
-}
-
-QLabel* messageLabel(const char* key, QWidget* parent) {
-    auto* label = new QLabel(text(key), parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setFont(kit::ui::systemFont(17, kit::ui::FontWeight::medium));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, kit::ui::namedColor("TextSecondary"));
-    label->setPalette(palette);
-    label->hide();
-    return label;
-}
 
 std::vector<kit::ui::Section> gridSections(const std::vector<LocationPhotosSection>& sections) {
     std::vector<kit::ui::Section> result;
@@ -92,15 +77,11 @@ void LocationPhotosController::loadView() {
     activity_ = new kit::ui::ActivityIndicator(kit::ui::ActivityIndicator::Style::large, root);
     activity_->setHidesWhenStopped(true);
 
-    noAccessLabel_ = messageLabel("NEED_AUTHORISATION_FOR_PHOTO_LIBRARY", root);
-    auto* settings = new kit::ui::Button({}, text("GO_TO_SETTINGS"), root);
-    settings->setFont(kit::ui::systemFont(16, kit::ui::FontWeight::semibold));
-    settings->setBackgroundColor(kit::ui::namedColor("AccentColor"));
-    settings->setTintColor(Qt::white);
-    settings->setCornerRadius(10);
+    noAccessLabel_ = makeGridMessageLabel("NEED_AUTHORISATION_FOR_PHOTO_LIBRARY", root);
+    auto* settings = makeGridMessageButton("GO_TO_SETTINGS", root);
     settings->hide();
     goToSettingsButton_ = settings;
-    noContentLabel_ = messageLabel("NO_PHOTOS_WITH_LOCATION", root);
+    noContentLabel_ = makeGridMessageLabel("NO_PHOTOS_WITH_LOCATION", root);
 
     setView(root);
 }

@@ -28,7 +28,7 @@ MapSearch* MapSearchController::searchView() const {
 }
 
 kit::ui::AlertController* MapSearchController::presentedAlert() const {
-    return alert_.lock().get();
+    return alert_.shown();
 }
 
 void MapSearchController::loadView() {
@@ -80,21 +80,10 @@ void MapSearchController::viewDidAppear(bool animated) {
 }
 
 void MapSearchController::showAlert(const std::optional<Feature::AlertState>& alert) {
-    if (auto shown = alert_.lock()) {
-        alert_.reset();
-        // Cleared by the feature while shown: take it away without an answer.
-        if (shown->presentingViewController()) shown->dismiss(true);
-    }
-    if (!alert) return;
     // The answer comes once the alert has faded out; this screen may be gone by then.
     std::weak_ptr<ViewController> weak = weak_from_this();
-    auto controller = makeAlertController<store::NoAlertAction>(
-        *alert, [weak](store::PresentationAction<store::NoAlertAction> action) {
-            auto self = std::static_pointer_cast<MapSearchController>(weak.lock());
-            if (!self) return;
-            self->alert_.reset();
-            if (self->store_) self->store_->send(action);
-        });
-    alert_ = controller;
-    present(controller, true);
+    alert_.show(*this, alert, [weak](store::PresentationAction<store::NoAlertAction> action) {
+        auto self = std::static_pointer_cast<MapSearchController>(weak.lock());
+        if (self && self->store_) self->store_->send(action);
+    });
 }

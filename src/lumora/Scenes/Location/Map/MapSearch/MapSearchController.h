@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "kit/ui/ViewController.h"
+#include "lumora/Scenes/AlertPresentation.h"
 #include "lumora/Scenes/Location/Map/MapSearch/MapSearch.h"
 #include "lumora/Scenes/Location/Map/MapSearch/MapSearchHosting.h"
 #include "rx/DisposeBag.h"
@@ -54,6 +55,6 @@ private:
 
     std::shared_ptr<Store> store_;
     QPointer<MapSearchHosting> hosting_;
-    std::weak_ptr<kit::ui::AlertController> alert_;
+    FeatureAlert<store::NoAlertAction> alert_;
     rx::DisposeBag bag_;
 };

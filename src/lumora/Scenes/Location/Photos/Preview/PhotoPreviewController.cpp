@@ -48,7 +48,7 @@ PhotoPreviewController::PhotoPreviewController() = default;
 PhotoPreviewController::~PhotoPreviewController() = default;
 
 kit::ui::AlertController* PhotoPreviewController::presentedAlert() const {
-    return alert_.lock().get();
+    return alert_.shown();
 }
 
 void PhotoPreviewController::loadView() {
@@ -129,21 +129,10 @@ PhotoPreviewScreen* PhotoPreviewController::makeScreen() {
 }
 
 void PhotoPreviewController::showAlert(const std::optional<Feature::AlertState>& alert) {
-    if (auto shown = alert_.lock()) {
-        alert_.reset();
-        // Cleared by the feature while shown: take it away without an answer.
-        if (shown->presentingViewController()) shown->dismiss(true);
-    }
-    if (!alert) return;
     // The answer comes once the alert has faded out; this screen may be gone by then.
     std::weak_ptr<ViewController> weak = weak_from_this();
-    auto controller = makeAlertController<store::NoAlertAction>(
-        *alert, [weak](store::PresentationAction<store::NoAlertAction> action) {
-            auto self = std::static_pointer_cast<PhotoPreviewController>(weak.lock());
-            if (!self) return;
-            self->alert_.reset();
-            if (self->store_) self->store_->send(action);
-        });
-    alert_ = controller;
-    present(controller, true);
+    alert_.show(*this, alert, [weak](store::PresentationAction<store::NoAlertAction> action) {
+        auto self = std::static_pointer_cast<PhotoPreviewController>(weak.lock());
+        if (self && self->store_) self->store_->send(action);
+    });
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "kit/ui/ViewController.h"
+#include "lumora/Scenes/AlertPresentation.h"
 #include "lumora/Scenes/Location/Photos/Preview/PhotoPreviewScreen.h"
 #include "rx/DisposeBag.h"
 
@@ -57,7 +58,7 @@ private:
     std::shared_ptr<Store> store_;
     QPointer<PhotoPreviewScreen> screen_;
     kit::ui::TapGestureRecognizer* backgroundTap_ = nullptr;
-    std::weak_ptr<kit::ui::AlertController> alert_;
+    FeatureAlert<store::NoAlertAction> alert_;
     bool closing_ = false;
     rx::DisposeBag bag_;
 };
