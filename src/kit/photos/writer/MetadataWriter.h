@@ -35,6 +35,12 @@ enum class WriteErrorCode : std::int64_t {
     // The file carries a location inside that cannot be removed from a copy.
     locationNotRemovable = 5,
     invalidArgument = 6,
+    // Another program changed, moved or removed the file while it was being edited; its
+    // version stays.
+    changedMeanwhile = 7,
+    // The file has several names (hard links): replacing it under one would leave the others
+    // with the old version.
+    hardLinked = 8,
 };
 
 struct WriteError {

@@ -1,8 +1,10 @@
 #include "kit/photos/writer/detail/ExivEdit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <set>
 
 namespace kit::photos::detail {
 
@@ -27,6 +29,27 @@ bool isXmpLocationKey(const Exiv2::Xmpdatum& datum) {
     const std::string key = datum.key();
     return datum.tagName().rfind("GPS", 0) == 0 || key.find(":GPS") != std::string::npos ||
            key.find("/GPS") != std::string::npos;
+}
+
+bool isXmpPlaceKey(const Exiv2::Xmpdatum& datum) {
+    const std::string key = datum.key();
+    for (const char* prefix :
+         {"Xmp.photoshop.City", "Xmp.photoshop.State", "Xmp.photoshop.Country",
+          "Xmp.iptc.Location", "Xmp.iptc.CountryCode", "Xmp.iptcExt.LocationCreated",
+          "Xmp.iptcExt.LocationShown", "Xmp.iptcExt.City", "Xmp.iptcExt.CountryName",
+          "Xmp.iptcExt.CountryCode", "Xmp.iptcExt.ProvinceState", "Xmp.iptcExt.Sublocation"}) {
+        if (key.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+}
+
+bool isIptcPlaceKey(const Exiv2::Iptcdatum& datum) {
+    static const std::set<std::string> keys = {
+        "Iptc.Application2.City",        "Iptc.Application2.SubLocation",
+        "Iptc.Application2.ProvinceState", "Iptc.Application2.CountryCode",
+        "Iptc.Application2.CountryName", "Iptc.Application2.LocationCode",
+        "Iptc.Application2.LocationName"};
+    return keys.count(datum.key()) > 0;
 }
 
 template <class Data, class Key>
@@ -144,6 +167,26 @@ void removeLocation(Exiv2::ExifData& exif) {
 void removeLocation(Exiv2::XmpData& xmp) {
     for (auto it = xmp.begin(); it != xmp.end();) {
         it = isXmpLocationKey(*it) ? xmp.erase(it) : std::next(it);
+    }
+}
+
+bool hasPlaceNames(const Exiv2::XmpData& xmp) {
+    return std::any_of(xmp.begin(), xmp.end(), isXmpPlaceKey);
+}
+
+bool hasPlaceNames(const Exiv2::IptcData& iptc) {
+    return std::any_of(iptc.begin(), iptc.end(), isIptcPlaceKey);
+}
+
+void removePlaceNames(Exiv2::XmpData& xmp) {
+    for (auto it = xmp.begin(); it != xmp.end();) {
+        it = isXmpPlaceKey(*it) ? xmp.erase(it) : std::next(it);
+    }
+}
+
+void removePlaceNames(Exiv2::IptcData& iptc) {
+    for (auto it = iptc.begin(); it != iptc.end();) {
+        it = isIptcPlaceKey(*it) ? iptc.erase(it) : std::next(it);
     }
 }
 

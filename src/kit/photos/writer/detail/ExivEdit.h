@@ -33,6 +33,13 @@ bool hasLocation(const Exiv2::XmpData& xmp);
 void removeLocation(Exiv2::ExifData& exif);
 void removeLocation(Exiv2::XmpData& xmp);
 void setLocation(Exiv2::ExifData& exif, const GeoPoint& point);
+
+// Names of the place a photo shows or was taken at (city, region, country, sublocation), which
+// give the location away as surely as coordinates do.
+bool hasPlaceNames(const Exiv2::XmpData& xmp);
+bool hasPlaceNames(const Exiv2::IptcData& iptc);
+void removePlaceNames(Exiv2::XmpData& xmp);
+void removePlaceNames(Exiv2::IptcData& iptc);
 void setLocation(Exiv2::XmpData& xmp, const GeoPoint& point);
 
 void setDate(Exiv2::ExifData& exif, const LocalDate& date);

@@ -2,10 +2,15 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/sendfile.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace kit::photos::detail {
@@ -23,6 +28,9 @@ WriteError ioError(const std::string& what, const fs::path& file, int errnoValue
 
 namespace {
 
+std::mutex hookMutex;
+std::function<void(const fs::path&)> beforeReplaceHook;
+
 int fsyncFolder(const fs::path& folder) {
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return errno;
@@ -36,7 +44,92 @@ fs::path folderOf(const fs::path& file) {
     return parent.empty() ? fs::path(".") : parent;
 }
 
+std::vector<std::string> attributeNames(const fs::path& file) {
+    std::vector<std::string> names;
+    std::vector<char> list;
+    for (;;) {
+        const ssize_t size = ::llistxattr(file.c_str(), nullptr, 0);
+        if (size <= 0) return names;
+        list.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::llistxattr(file.c_str(), list.data(), list.size());
+        if (got >= 0) {
+            list.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) return names;  // grew meanwhile: ask again
+    }
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t length = std::strlen(list.data() + at);
+        if (length > 0) names.emplace_back(list.data() + at, length);
+        at += length + 1;
+    }
+    return names;
+}
+
+// Copies every extended attribute of `from` onto `fd`. Attributes of the user's own namespace
+// must arrive; system and security ones (ACLs, labels) are copied where the caller may set them.
+int copyAttributes(const fs::path& from, int fd) {
+    for (const std::string& name : attributeNames(from)) {
+        const ssize_t size = ::lgetxattr(from.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0) continue;
+        std::vector<char> value(static_cast<std::size_t>(size));
+        const ssize_t got = ::lgetxattr(from.c_str(), name.c_str(), value.data(), value.size());
+        if (got < 0) continue;
+        if (::fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0 &&
+            name.rfind("user.", 0) == 0) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_nlink == b.st_nlink;
+}
+
+std::optional<WriteError> checkOriginal(const fs::path& named, const struct stat& status,
+                                        Use use) {
+    if (!S_ISREG(status.st_mode)) {
+        return makeError(WriteErrorCode::unsupportedFormat, named.string() + " is not a file");
+    }
+    if (use == Use::replace && status.st_nlink > 1) {
+        return makeError(WriteErrorCode::hardLinked,
+                         named.string() + " has " + std::to_string(status.st_nlink) +
+                             " names (hard links), so Lumora leaves it unchanged: the new "
+                             "version would reach only one of them");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+void setBeforeReplaceHook(std::function<void(const fs::path&)> hook) {
+    const std::lock_guard lock(hookMutex);
+    beforeReplaceHook = std::move(hook);
+}
+
+std::variant<Original, WriteError> findOriginal(const fs::path& file, Use use) {
+    char resolved[PATH_MAX];
+    if (::realpath(file.c_str(), resolved) == nullptr) return ioError("cannot open", file, errno);
+    Original original{file, fs::path(resolved), {}};
+    if (::stat(resolved, &original.status) != 0) return ioError("cannot open", file, errno);
+    if (auto error = checkOriginal(file, original.status, use)) return *error;
+    return original;
+}
+
+std::variant<std::string, WriteError> readOriginal(const fs::path& file, Original& original,
+                                                   Use use) {
+    auto found = findOriginal(file, use);
+    if (auto* error = std::get_if<WriteError>(&found)) return *error;
+    original = std::get<Original>(std::move(found));
+    // What is read is what is later compared: the status of the very descriptor read from.
+    auto bytes = readWholeFile(original.path, &original.status);
+    if (auto* error = std::get_if<WriteError>(&bytes)) return *error;
+    if (auto error = checkOriginal(file, original.status, use)) return *error;
+    return bytes;
+}
 
 std::variant<std::unique_ptr<PendingFile>, WriteError> PendingFile::create(
     const fs::path& destination) {
@@ -70,17 +163,69 @@ std::optional<WriteError> PendingFile::write(std::span<const std::byte> bytes) {
     return std::nullopt;
 }
 
-int PendingFile::commit(const fs::path& destination, const struct stat& like, Mode mode) {
-    // A createNew commit may be retried under another name; the data is flushed only once.
-    if (fd_ >= 0) {
-        if (::fchmod(fd_, like.st_mode & 07777) != 0) return errno;
-        // Only root may give a file away; for everyone else the owner is already theirs.
-        if (::fchown(fd_, like.st_uid, like.st_gid) != 0 && errno != EPERM) return errno;
-        if (::fsync(fd_) != 0) return errno;
-        const int closed = ::close(fd_);
-        fd_ = -1;
-        if (closed != 0) return errno;
+std::optional<WriteError> PendingFile::copyRange(int sourceFd, std::uint64_t offset,
+                                                 std::uint64_t length) {
+    auto from = static_cast<off_t>(offset);
+    while (length > 0) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(length, 1 << 30));
+        ssize_t n = ::copy_file_range(sourceFd, &from, fd_, nullptr, chunk, 0);
+        // Across file systems (or where the kernel has no such call) the bytes go through here.
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+            n = ::sendfile(fd_, sourceFd, &from, chunk);
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ioError("cannot write", temp_, errno);
+        }
+        if (n == 0) return ioError("cannot write", temp_, EIO);  // the source ended early
+        length -= static_cast<std::uint64_t>(n);
     }
+    return std::nullopt;
+}
+
+int PendingFile::finish(const struct stat& like, const fs::path& attributesFrom) {
+    // A createNew commit may be retried under another name; the data is flushed only once.
+    if (fd_ < 0) return 0;
+    if (::fchmod(fd_, like.st_mode & 07777) != 0) return errno;
+    // Only root may give a file away; for everyone else the owner is already theirs.
+    if (::fchown(fd_, like.st_uid, like.st_gid) != 0 && errno != EPERM) return errno;
+    if (!attributesFrom.empty()) {
+        if (const int error = copyAttributes(attributesFrom, fd_)) return error;
+    }
+    if (::fsync(fd_) != 0) return errno;
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    return closed == 0 ? 0 : errno;
+}
+
+std::optional<WriteError> PendingFile::replace(const Original& original) {
+    if (const int error = finish(original.status, original.path)) {
+        return ioError("cannot write the new version of", original.named, error);
+    }
+    {
+        const std::lock_guard lock(hookMutex);
+        if (beforeReplaceHook) beforeReplaceHook(original.path);
+    }
+    struct stat now {};
+    if (::lstat(original.path.c_str(), &now) != 0 || !sameFile(now, original.status)) {
+        return makeError(WriteErrorCode::changedMeanwhile,
+                         original.named.string() +
+                             " was changed by another program while Lumora edited it; it "
+                             "keeps that program's version");
+    }
+    if (::rename(temp_.c_str(), original.path.c_str()) != 0) {
+        return ioError("cannot replace", original.named, errno);
+    }
+    committed_ = true;
+    if (const int error = fsyncFolder(folderOf(original.path))) {
+        return ioError("cannot replace", original.named, error);
+    }
+    return std::nullopt;
+}
+
+int PendingFile::commit(const fs::path& destination, const struct stat& like, Mode mode,
+                        const fs::path& attributesFrom) {
+    if (const int error = finish(like, attributesFrom)) return error;
     const unsigned flags = mode == Mode::createNew ? RENAME_NOREPLACE : 0;
     if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, destination.c_str(), flags) != 0) {
         return errno;

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -17,6 +19,26 @@ namespace kit::photos::detail {
 
 WriteError makeError(WriteErrorCode code, std::string description);
 WriteError ioError(const std::string& what, const std::filesystem::path& file, int errnoValue);
+
+// The file an edit replaces, as it was when the edit began. Symbolic links are followed, so the
+// new version takes the place of the file they point to and the links stay as they are.
+struct Original {
+    std::filesystem::path named;  // as the caller named it
+    std::filesystem::path path;   // the file itself
+    struct stat status {};
+};
+
+// What the original is needed for: a copy leaves it alone, so it may have several names.
+enum class Use { replace, copy };
+
+// Finds the regular file behind `file`. For a replacement it refuses a file with several names
+// (hard links): the new version would reach only one of them.
+std::variant<Original, WriteError> findOriginal(const std::filesystem::path& file,
+                                                Use use = Use::replace);
+
+// findOriginal() and the file's bytes, read through one descriptor.
+std::variant<std::string, WriteError> readOriginal(const std::filesystem::path& file,
+                                                   Original& original, Use use = Use::replace);
 
 class PendingFile {
 public:
@@ -31,15 +53,27 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
 
     const std::filesystem::path& tempPath() const { return temp_; }
+    int fd() const { return fd_; }
     std::optional<WriteError> write(std::span<const std::byte> bytes);
+    // Appends `length` bytes of `sourceFd` from `offset`, in the kernel where it can.
+    std::optional<WriteError> copyRange(int sourceFd, std::uint64_t offset, std::uint64_t length);
+
+    // Puts the new version in place of `original`: takes its permission bits, owner (where
+    // allowed) and extended attributes, flushes, and renames over it unless another program has
+    // changed, moved or removed the file since `original` was taken, in which case that
+    // program's version stays and the error says so.
+    std::optional<WriteError> replace(const Original& original);
 
     // Flushes the data to disk, takes the permission bits (and the owner when allowed) of
-    // `like`, renames onto `destination` and flushes the folder. Returns 0 or the errno of the
-    // step that failed; EEXIST in createNew mode means `destination` is taken.
-    int commit(const std::filesystem::path& destination, const struct stat& like, Mode mode);
+    // `like` and the extended attributes of `attributesFrom` (none when empty), renames onto
+    // `destination` and flushes the folder. Returns 0 or the errno of the step that failed;
+    // EEXIST in createNew mode means `destination` is taken.
+    int commit(const std::filesystem::path& destination, const struct stat& like, Mode mode,
+               const std::filesystem::path& attributesFrom = {});
 
 private:
     PendingFile(std::filesystem::path temp, int fd) : temp_(std::move(temp)), fd_(fd) {}
+    int finish(const struct stat& like, const std::filesystem::path& attributesFrom);
 
     std::filesystem::path temp_;
     int fd_ = -1;
@@ -49,5 +83,9 @@ private:
 // Reads the whole file; on failure the error says why.
 std::variant<std::string, WriteError> readWholeFile(const std::filesystem::path& file,
                                                     struct stat* statOut);
+
+// Called with the file's path just before a replacement checks the file and renames over it, so
+// tests can play another program at that moment. Empty in normal use.
+void setBeforeReplaceHook(std::function<void(const std::filesystem::path&)> hook);
 
 }  // namespace kit::photos::detail

@@ -137,6 +137,8 @@ void chooseCodecTag(const AVOutputFormat* format, AVCodecParameters* parameters)
 
 }  // namespace
 
+namespace {
+
 std::optional<WriteError> remuxVideo(const fs::path& source, const fs::path& target,
                                      const VideoEdit& edit) {
     // The muxers read the location text back with strtod, which follows the locale.
@@ -235,37 +237,11 @@ std::optional<WriteError> remuxVideo(const fs::path& source, const fs::path& tar
     return std::nullopt;
 }
 
-namespace {
-
-WriteResult<Written> rewriteVideo(const fs::path& file, const VideoEdit& edit) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return ioError("cannot open", file, errno);
-    auto pending = PendingFile::create(file);
-    if (auto* error = std::get_if<WriteError>(&pending)) return *error;
-    auto& temp = *std::get<std::unique_ptr<PendingFile>>(pending);
-    if (auto error = remuxVideo(file, temp.tempPath(), edit)) return *error;
-    if (const int error = temp.commit(file, st, PendingFile::Mode::replace)) {
-        return ioError("cannot replace", file, error);
-    }
-    return Written{};
-}
-
 }  // namespace
 
-WriteResult<Written> setVideoLocation(const fs::path& file, std::optional<GeoPoint> location) {
-    VideoEdit edit;
-    edit.location = location ? VideoEdit::Location::set : VideoEdit::Location::remove;
-    if (location) edit.point = *location;
-    return rewriteVideo(file, edit);
-}
-
-WriteResult<Written> setVideoCreationDate(const fs::path& file,
-                                          std::chrono::system_clock::time_point date,
-                                          std::chrono::minutes utcOffset) {
-    VideoEdit edit;
-    edit.creationTime = date;
-    edit.utcOffset = utcOffset;
-    return rewriteVideo(file, edit);
+std::optional<WriteError> writeEditedVideo(const fs::path& source, PendingFile& out,
+                                           const VideoEdit& edit) {
+    return remuxVideo(source, out.tempPath(), edit);
 }
 
 }  // namespace kit::photos::detail

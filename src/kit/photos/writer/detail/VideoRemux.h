@@ -1,4 +1,4 @@
-// Location and creation time of MP4/MOV files, written by a stream-copy remux into a new file.
+// Location and creation time of MP4/MOV files, written as a whole new file.
 // Safe to call from several threads at once on different files.
 #pragma once
 
@@ -16,17 +16,15 @@ struct VideoEdit {
     GeoPoint point{};
     std::optional<std::chrono::system_clock::time_point> creationTime;
     std::chrono::minutes utcOffset{0};
+    // For copies without location: tracks and blocks that carry positions (GPS telemetry, timed
+    // location metadata) are left out too.
+    bool dropLocationTracks = false;
 };
 
-// Copies every stream packet for packet from `source` into `target` (which it truncates) with
-// the container metadata changed as `edit` says.
-std::optional<WriteError> remuxVideo(const std::filesystem::path& source,
-                                     const std::filesystem::path& target, const VideoEdit& edit);
+class PendingFile;
 
-WriteResult<Written> setVideoLocation(const std::filesystem::path& file,
-                                      std::optional<GeoPoint> location);
-WriteResult<Written> setVideoCreationDate(const std::filesystem::path& file,
-                                          std::chrono::system_clock::time_point date,
-                                          std::chrono::minutes utcOffset);
+// Writes the whole edited video into `out`, which is empty. `source` is only read.
+std::optional<WriteError> writeEditedVideo(const std::filesystem::path& source, PendingFile& out,
+                                           const VideoEdit& edit);
 
 }  // namespace kit::photos::detail
