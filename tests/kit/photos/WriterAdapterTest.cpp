@@ -98,6 +98,35 @@ TEST_F(DefaultWriterTest, LocationLandsInTheFileAndACopyHasNone) {
     EXPECT_TRUE(album.object(0).location) << "the original keeps its location";
 }
 
+// Another photo tool left a sidecar whose location and date differ from the file's; the
+// library reads the sidecar first, so an edit that reached only the file would not show.
+TEST_F(DefaultWriterTest, EditsShowForAPhotoWhoseSidecarDisagreedWithIt) {
+    writeBytes(lib / "a.jpg.xmp",
+               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+               "rdf:about=\"\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" "
+               "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"5\" "
+               "exif:GPSLatitude=\"10,30.0N\" exif:GPSLongitude=\"20,15.0E\" "
+               "exif:DateTimeOriginal=\"2001-02-03T04:05:06Z\"/></rdf:RDF></x:xmpmeta>");
+    library->rescan();
+    ASSERT_TRUE(album.object(0).location);
+    ASSERT_NEAR(album.object(0).location->latitude, 10.5, 1e-6);
+    const Asset a = album.object(0);
+
+    ASSERT_FALSE(perform([&](ChangeRequests& requests) {
+        requests.changeRequest(a).setLocation(GeoPoint{48.8584, 2.2945});
+        requests.changeRequest(a).setCreationDate(utc(2022, 5, 1, 12));
+    }));
+
+    ASSERT_TRUE(album.object(0).location);
+    EXPECT_NEAR(album.object(0).location->latitude, 48.8584, 1e-6);
+    EXPECT_NEAR(album.object(0).location->longitude, 2.2945, 1e-6);
+    EXPECT_EQ(album.object(0).creationDate, utc(2022, 5, 1, 12));
+    const auto sidecar = exifToolTags(lib / "a.jpg.xmp");
+    if (sidecar.is_null()) GTEST_SKIP() << "exiftool is missing";
+    EXPECT_EQ(sidecar.value("XMP:Rating", 0), 5) << "the other tool's values stay";
+}
+
 TEST_F(DefaultWriterTest, CreationDateUsesTheLocalOffsetInForceAtThatDate) {
     ScopedTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
     struct Case {

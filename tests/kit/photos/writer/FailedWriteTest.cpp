@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -55,6 +57,64 @@ private:
     fs::path folder_;
     bool locked_ = false;
     bool immutable_ = false;
+};
+
+// Lets this process write no file beyond `bytes`, as a full disk would; writes past it fail
+// with EFBIG instead of killing the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+// Makes a file refuse to be replaced or read: the immutable attribute for root, who ignores
+// permissions, and no permissions at all for everyone else.
+class LockedFile {
+public:
+    explicit LockedFile(const fs::path& file) : file_(file) {
+        if (::geteuid() != 0) {
+            fs::permissions(file_, fs::perms::none);
+            locked_ = true;
+            return;
+        }
+        locked_ = setImmutable(true);
+    }
+    ~LockedFile() {
+        if (::geteuid() == 0) {
+            if (locked_) setImmutable(false);
+        } else {
+            fs::permissions(file_, fs::perms(0644));
+        }
+    }
+    bool locked() const { return locked_; }
+
+private:
+    bool setImmutable(bool on) {
+        const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    fs::path file_;
+    bool locked_ = false;
 };
 
 void writeText(const fs::path& file, const std::string& text) {
@@ -155,10 +215,69 @@ TEST(FailedWriteTest, FolderThatRefusesNewFilesKeepsThePhoto) {
 
     ASSERT_TRUE(errorOf(located));
     ASSERT_TRUE(errorOf(copied));
+    EXPECT_NE(errorOf(located)->localizedDescription.find("photo.jpg"), std::string::npos);
     EXPECT_EQ(errorOf(located)->code, static_cast<std::int64_t>(WriteErrorCode::ioFailure));
     EXPECT_EQ(errorOf(copied)->code, static_cast<std::int64_t>(WriteErrorCode::ioFailure));
     EXPECT_EQ(writer_test::bytesOf(photo), before);
     EXPECT_EQ(writer_test::namesIn(folder.path()), std::vector<std::string>{"photo.jpg"});
+}
+
+// Every operation on every kind of file, on a disk that is full and on a file that may not be
+// replaced: the error names the file, which keeps every byte, and nothing is left beside it.
+TEST(FailedWriteTest, FullDiskAndLockedFileLeaveTheOriginalAndNoDebris) {
+    struct Case {
+        const char* fileName;
+        Operation operation;
+        bool replaces = true;  // a copy leaves the file alone, so a lock does not stop it
+    };
+    const auto locate = [](const fs::path& f) {
+        return kit::photos::setLocation(f, GeoPoint{1, 2});
+    };
+    const auto date = [](const fs::path& f) {
+        return kit::photos::setCreationDate(f, std::chrono::system_clock::now(),
+                                            std::chrono::minutes(0));
+    };
+    const auto copy = [](const fs::path& f) -> kit::photos::WriteResult<kit::photos::Written> {
+        const auto copied = kit::photos::copyWithoutLocation(f);
+        if (const auto* error = errorOf(copied)) return *error;
+        return kit::photos::Written{};
+    };
+    const Case cases[] = {
+        {"photo.jpg", locate}, {"photo.png", date}, {"photo.jpg", copy, false},
+        {"clip.mp4", locate},  {"clip.mov", date},  {"clip.mp4", copy, false},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const fs::path file = folder.path() / c.fileName;
+        writer_test::makeMedia(file);
+        writer_test::tagLikeACamera(file);
+        const std::string before = writer_test::bytesOf(file);
+        {
+            SCOPED_TRACE(std::string("disk full: ") + c.fileName);
+            const auto result = [&] {
+                FileSizeLimit full(512);
+                return c.operation(file);
+            }();
+            ASSERT_TRUE(errorOf(result));
+            EXPECT_EQ(errorOf(result)->code, static_cast<std::int64_t>(WriteErrorCode::ioFailure));
+            EXPECT_NE(errorOf(result)->localizedDescription.find(c.fileName), std::string::npos)
+                << errorOf(result)->localizedDescription;
+            EXPECT_EQ(writer_test::bytesOf(file), before);
+            EXPECT_EQ(writer_test::namesIn(folder.path()), std::vector<std::string>{c.fileName});
+        }
+        if (!c.replaces) continue;
+        SCOPED_TRACE(std::string("locked: ") + c.fileName);
+        LockedFile lock(file);
+        if (!lock.locked()) continue;  // this file system cannot lock a file against root
+        const auto result = c.operation(file);
+        ASSERT_TRUE(errorOf(result));
+        EXPECT_NE(errorOf(result)->localizedDescription.find(c.fileName), std::string::npos)
+            << errorOf(result)->localizedDescription;
+        EXPECT_EQ(writer_test::namesIn(folder.path()), std::vector<std::string>{c.fileName});
+        if (::geteuid() == 0) {
+            EXPECT_EQ(writer_test::bytesOf(file), before);
+        }
+    }
 }
 
 }  // namespace

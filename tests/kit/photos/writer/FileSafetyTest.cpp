@@ -227,4 +227,63 @@ TEST(ConcurrentChangeTest, AnotherProgramsVersionStaysAndTheEditReportsIt) {
     }
 }
 
+bool namesAPlace(const nlohmann::json& tags) {
+    if (writer_test::mentionsLocation(tags)) return true;
+    for (const auto& [key, value] : tags.items()) {
+        for (const char* part : {"City", "State", "Country", "Province"}) {
+            if (key.find(part) != std::string::npos) return true;
+        }
+    }
+    return false;
+}
+
+// Names of the place give it away as well as coordinates do; a copy keeps neither.
+TEST(CopyWithoutLocationTest, PlaceNamesGoWithTheCoordinates) {
+    for (const char* name : {"photo.jpg", "photo.png"}) {
+        SCOPED_TRACE(name);
+        TempFolder folder;
+        const fs::path file = folder.path() / name;
+        writer_test::makeMedia(file);
+        writer_test::tagLikeACamera(file);
+        std::vector<std::string> argv = {"exiftool", "-q", "-overwrite_original",
+                                         "-XMP-photoshop:City=Paris",
+                                         "-XMP-photoshop:Country=France",
+                                         "-XMP-iptcCore:Location=Trocadero",
+                                         "-XMP-iptcExt:LocationShownCity=Paris"};
+        if (fs::path(name).extension() == ".jpg") {
+            argv.insert(argv.end(), {"-IPTC:City=Paris", "-IPTC:Country-PrimaryLocationName=France"});
+        }
+        argv.push_back(file.string());
+        ASSERT_EQ(writer_test::run(argv).exitCode, 0);
+        ASSERT_TRUE(namesAPlace(writer_test::everyTagOf(file)));
+
+        const auto copied = kit::photos::copyWithoutLocation(file);
+        ASSERT_FALSE(errorOf(copied)) << describe(copied);
+
+        const auto tags = writer_test::everyTagOf(std::get<fs::path>(copied));
+        EXPECT_FALSE(namesAPlace(tags)) << tags.dump(1);
+        EXPECT_EQ(tags.value("XMP-dc:Subject", ""), "holiday") << "the rest stays";
+    }
+}
+
+// A second picture after the first (as multi-picture JPEGs store their previews) has its own
+// Exif, with the same coordinates, which the rewrite does not reach: no copy is better than a
+// copy that still tells where the photo was taken.
+TEST(CopyWithoutLocationTest, ALocationTheRewriteCannotReachStopsTheCopy) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "photo.jpg";
+    writer_test::makeMedia(file);
+    writer_test::tagLikeACamera(file);
+    const std::string single = bytesOf(file);
+    writeText(file, single + single);
+
+    const auto copied = kit::photos::copyWithoutLocation(file);
+
+    ASSERT_TRUE(errorOf(copied));
+    EXPECT_EQ(errorOf(copied)->code,
+              static_cast<std::int64_t>(WriteErrorCode::locationNotRemovable));
+    EXPECT_EQ(bytesOf(file), single + single);
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"photo.jpg"});
+}
+
 }  // namespace

@@ -140,7 +140,7 @@ std::variant<std::unique_ptr<PendingFile>, WriteError> PendingFile::create(
     temp.push_back('\0');
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return ioError("cannot create a file beside", destination, errno);
-    return std::unique_ptr<PendingFile>(new PendingFile(fs::path(temp.data()), fd));
+    return std::unique_ptr<PendingFile>(new PendingFile(destination, fs::path(temp.data()), fd));
 }
 
 PendingFile::~PendingFile() {
@@ -155,7 +155,7 @@ std::optional<WriteError> PendingFile::write(std::span<const std::byte> bytes) {
         const ssize_t n = ::write(fd_, data, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return ioError("cannot write", temp_, errno);
+            return ioError("cannot write", destination_, errno);
         }
         data += n;
         left -= static_cast<std::size_t>(n);
@@ -175,9 +175,9 @@ std::optional<WriteError> PendingFile::copyRange(int sourceFd, std::uint64_t off
         }
         if (n < 0) {
             if (errno == EINTR) continue;
-            return ioError("cannot write", temp_, errno);
+            return ioError("cannot write", destination_, errno);
         }
-        if (n == 0) return ioError("cannot write", temp_, EIO);  // the source ended early
+        if (n == 0) return ioError("cannot write", destination_, EIO);  // the source ended early
         length -= static_cast<std::uint64_t>(n);
     }
     return std::nullopt;

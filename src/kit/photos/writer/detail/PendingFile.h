@@ -72,9 +72,11 @@ public:
                const std::filesystem::path& attributesFrom = {});
 
 private:
-    PendingFile(std::filesystem::path temp, int fd) : temp_(std::move(temp)), fd_(fd) {}
+    PendingFile(std::filesystem::path destination, std::filesystem::path temp, int fd)
+        : destination_(std::move(destination)), temp_(std::move(temp)), fd_(fd) {}
     int finish(const struct stat& like, const std::filesystem::path& attributesFrom);
 
+    std::filesystem::path destination_;  // named in errors: the hidden name means nothing to users
     std::filesystem::path temp_;
     int fd_ = -1;
     bool committed_ = false;
