@@ -15,7 +15,7 @@
 #include "kit/photos/writer/detail/HeifMetadata.h"
 #include "kit/photos/writer/detail/LocationScan.h"
 #include "kit/photos/writer/detail/PendingFile.h"
-#include "kit/photos/writer/detail/VideoRemux.h"
+#include "kit/photos/writer/detail/VideoMetadata.h"
 
 namespace kit::photos {
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
 #include "Tools.h"
+#include "VideoClips.h"
 #include "kit/photos/writer/MetadataWriter.h"
 #include "support/CommaDecimalLocale.h"
 
@@ -157,5 +160,239 @@ TEST_P(VideoWriteTest, CopyWithoutLocationLeavesTheOriginal) {
 
 INSTANTIATE_TEST_SUITE_P(Containers, VideoWriteTest, ::testing::Values(".mp4", ".mov"),
                          [](const auto& info) { return info.param.substr(1); });
+
+}  // namespace
+
+namespace {
+
+using writer_test::embeddedTagsOf;
+using writer_test::streamHashes;
+using writer_test::streamsAndChapters;
+
+json formatTagsOf(const fs::path& file) {
+    const auto result = writer_test::run(
+        {"ffprobe", "-v", "error", "-of", "json", "-show_entries", "format_tags", file.string()});
+    return json::parse(result.out).at("format").value("tags", json::object());
+}
+
+// Clips with more than picture and sound keep every stream packet for packet, their chapters
+// and their cover, whatever their metadata becomes.
+class RichVideoTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        video_ = folder_.path() / ("rich" + GetParam());
+        writer_test::makeRichClip(video_);
+        hashes_ = streamHashes(video_);
+        streams_ = streamsAndChapters(video_);
+        ASSERT_GE(streams_.at("streams").size(), 4u) << streams_.dump(1);
+        ASSERT_EQ(streams_.at("chapters").size(), 2u) << streams_.dump(1);
+    }
+
+    TempFolder folder_;
+    fs::path video_;
+    std::string hashes_;
+    json streams_;
+};
+
+TEST_P(RichVideoTest, LocationAndDateAreWrittenAndEveryStreamStays) {
+    const GeoPoint point{51.50072919, -0.12462366};
+    const auto instant = sys_days{year{2019} / 7 / 8} + hours(9) + minutes(10) + seconds(11);
+    const auto located = kit::photos::setLocation(video_, point);
+    ASSERT_FALSE(errorOf(located)) << describe(located);
+    const auto dated = kit::photos::setCreationDate(video_, instant, minutes(120));
+    ASSERT_FALSE(errorOf(dated)) << describe(dated);
+
+    EXPECT_EQ(streamHashes(video_), hashes_);
+    EXPECT_EQ(streamsAndChapters(video_), streams_);
+    const json tags = videoTagsOf(video_);
+    EXPECT_EQ(tags.value("QuickTime:CreateDate", ""), "2019:07:08 09:10:11") << tags.dump(1);
+    const auto points = coordinatesIn(tags);
+    ASSERT_FALSE(points.empty()) << tags.dump(1);
+    for (const auto& found : points) {
+        EXPECT_NEAR(found.latitude, point.latitude, 1e-7);
+        EXPECT_NEAR(found.longitude, point.longitude, 1e-7);
+    }
+    // What the library's own reader (libav) finds.
+    const json format = formatTagsOf(video_);
+    EXPECT_EQ(format.value("com.apple.quicktime.location.ISO6709", ""),
+              "+51.50072919-000.12462366/")
+        << format.dump(1);
+    EXPECT_EQ(format.value("location", ""), "+51.50072919-000.12462366/") << format.dump(1);
+    EXPECT_EQ(format.value("creation_time", ""), "2019-07-08T09:10:11.000000Z");
+    EXPECT_EQ(writer_test::namesIn(folder_.path()),
+              std::vector<std::string>{video_.filename().string()});
+}
+
+TEST_P(RichVideoTest, ADateAfter2040WidensTheHeadersThatHoldIt) {
+    const auto instant = sys_days{year{2061} / 5 / 6} + hours(7) + minutes(8) + seconds(9);
+    const auto dated = kit::photos::setCreationDate(video_, instant, minutes(0));
+    ASSERT_FALSE(errorOf(dated)) << describe(dated);
+
+    const json tags = videoTagsOf(video_);
+    EXPECT_EQ(tags.value("QuickTime:CreateDate", ""), "2061:05:06 07:08:09") << tags.dump(1);
+    EXPECT_EQ(tags.value("QuickTime:MovieHeaderVersion", 0), 1);
+    EXPECT_EQ(formatTagsOf(video_).value("creation_time", ""), "2061-05-06T07:08:09.000000Z");
+    EXPECT_EQ(streamHashes(video_), hashes_);
+    EXPECT_EQ(streamsAndChapters(video_), streams_);
+}
+
+TEST_P(RichVideoTest, ACopyWithoutLocationKeepsEveryStream) {
+    const auto located = kit::photos::setLocation(video_, GeoPoint{-22.95191, -43.21049});
+    ASSERT_FALSE(errorOf(located)) << describe(located);
+    const std::string before = writer_test::bytesOf(video_);
+
+    const auto copied = kit::photos::copyWithoutLocation(video_);
+    ASSERT_FALSE(errorOf(copied)) << describe(copied);
+
+    const fs::path copy = std::get<fs::path>(copied);
+    EXPECT_EQ(writer_test::bytesOf(video_), before);
+    const json tags = embeddedTagsOf(copy);
+    EXPECT_FALSE(writer_test::mentionsLocation(tags)) << tags.dump(1);
+    EXPECT_EQ(streamHashes(copy), hashes_);
+    EXPECT_EQ(streamsAndChapters(copy), streams_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, RichVideoTest, ::testing::Values(".mp4", ".mov"),
+                         [](const auto& info) { return info.param.substr(1); });
+
+// The stream hash lines of the picture streams.
+std::string pictureHashes(const fs::path& file) {
+    std::istringstream lines(streamHashes(file));
+    std::string picture;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(",v,") != std::string::npos) picture += line + "\n";
+    }
+    return picture;
+}
+
+class TelemetryVideoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        video_ = folder_.path() / "ride.mp4";
+        writer_test::makeGpsTelemetryClip(video_, point_);
+        // The fixture means something only if readers find the position in it.
+        const json tags = embeddedTagsOf(video_);
+        ASSERT_TRUE(writer_test::mentionsLocation(tags)) << tags.dump(1);
+        ASSERT_NE(
+            writer_test::bytesOf(video_).find(writer_test::cammCoordinateBytes(point_.latitude)),
+            std::string::npos);
+        pictures_ = pictureHashes(video_);
+        ASSERT_FALSE(pictures_.empty());
+    }
+
+    TempFolder folder_;
+    fs::path video_;
+    const GeoPoint point_{45.43719081, 12.33458987};
+    std::string pictures_;
+};
+
+TEST_F(TelemetryVideoTest, ACopyWithoutLocationLeavesOutTheGpsTrackAndItsSamples) {
+    const std::string before = writer_test::bytesOf(video_);
+
+    const auto copied = kit::photos::copyWithoutLocation(video_);
+    ASSERT_FALSE(errorOf(copied)) << describe(copied);
+
+    const fs::path copy = std::get<fs::path>(copied);
+    EXPECT_EQ(writer_test::bytesOf(video_), before);
+    const json tags = embeddedTagsOf(copy);
+    EXPECT_FALSE(writer_test::mentionsLocation(tags)) << tags.dump(1);
+    const std::string bytes = writer_test::bytesOf(copy);
+    EXPECT_EQ(bytes.find(writer_test::cammCoordinateBytes(point_.latitude)), std::string::npos);
+    EXPECT_EQ(bytes.find(writer_test::cammCoordinateBytes(point_.longitude)), std::string::npos);
+    const json streams = streamsAndChapters(copy).at("streams");
+    ASSERT_EQ(streams.size(), 1u) << streams.dump(1);
+    EXPECT_EQ(streams.at(0).value("codec_type", ""), "video");
+    EXPECT_EQ(pictureHashes(copy), pictures_);
+}
+
+TEST_F(TelemetryVideoTest, ANewLocationKeepsTheTelemetry) {
+    const std::string hashes = streamHashes(video_);
+    const auto located = kit::photos::setLocation(video_, GeoPoint{1.5, 2.5});
+    ASSERT_FALSE(errorOf(located)) << describe(located);
+
+    EXPECT_EQ(streamHashes(video_), hashes);
+    EXPECT_NE(writer_test::bytesOf(video_).find(writer_test::cammCoordinateBytes(point_.latitude)),
+              std::string::npos);
+}
+
+// Damaged or unusual files are refused, and neither the original nor a half-written file is
+// left changed or behind.
+struct BadVideo {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    kit::photos::WriteErrorCode code;
+};
+
+void damage(const fs::path& file, const std::function<void(std::string&)>& change) {
+    writer_test::makeMedia(file);
+    std::string bytes = writer_test::bytesOf(file);
+    change(bytes);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void setU32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes.at(at + i) = char((value >> (24 - 8 * i)) & 0xff);
+}
+
+std::uint32_t u32At(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | std::uint8_t(bytes.at(at + i));
+    return value;
+}
+
+class BadVideoTest : public ::testing::TestWithParam<BadVideo> {};
+
+TEST_P(BadVideoTest, IsRefusedAndLeftAsItWas) {
+    TempFolder folder;
+    const fs::path video = folder.path() / "clip.mp4";
+    GetParam().make(video);
+    const std::string before = writer_test::bytesOf(video);
+
+    const auto located = kit::photos::setLocation(video, GeoPoint{10, 20});
+    ASSERT_TRUE(errorOf(located));
+    EXPECT_EQ(errorOf(located)->code, static_cast<std::int64_t>(GetParam().code))
+        << describe(located);
+    const auto copied = kit::photos::copyWithoutLocation(video);
+    ASSERT_TRUE(errorOf(copied));
+    EXPECT_EQ(errorOf(copied)->code, static_cast<std::int64_t>(GetParam().code))
+        << describe(copied);
+
+    EXPECT_EQ(writer_test::bytesOf(video), before);
+    EXPECT_EQ(writer_test::namesIn(folder.path()), std::vector<std::string>{"clip.mp4"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadVideoTest,
+    ::testing::Values(BadVideo{"TrackOverrunsTheMovie",
+                               [](const fs::path& file) {
+                                   damage(file, [](std::string& bytes) {
+                                       const std::size_t track = bytes.find("trak") - 4;
+                                       setU32(bytes, track, u32At(bytes, track) + 4096);
+                                   });
+                               },
+                               kit::photos::WriteErrorCode::corruptFile},
+                      BadVideo{"CutShort",
+                               [](const fs::path& file) {
+                                   damage(file, [](std::string& bytes) {
+                                       bytes.resize(bytes.size() - 100);
+                                   });
+                               },
+                               kit::photos::WriteErrorCode::corruptFile},
+                      BadVideo{"ChunkOutsideTheFile",
+                               [](const fs::path& file) {
+                                   damage(file, [](std::string& bytes) {
+                                       setU32(bytes, bytes.find("stco") + 12, 0xfffffff0u);
+                                   });
+                               },
+                               kit::photos::WriteErrorCode::corruptFile},
+                      BadVideo{"Fragmented",
+                               [](const fs::path& file) {
+                                   writer_test::run({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                                     "testsrc=size=96x64:rate=10", "-t", "1",
+                                                     "-c:v", "libx264", "-movflags",
+                                                     "frag_keyframe+empty_moov", file.string()});
+                               },
+                               kit::photos::WriteErrorCode::unsupportedFormat}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Location and creation time of MP4/MOV files, written as a whole new file.
-// Safe to call from several threads at once on different files.
+// Location and creation time of MP4, MOV, M4V and 3GP files, written by editing the metadata
+// boxes of the movie box; the media data is copied byte for byte. Safe to call from several
+// threads at once on different files.
 #pragma once
 
 #include <chrono>
@@ -17,13 +18,14 @@ struct VideoEdit {
     std::optional<std::chrono::system_clock::time_point> creationTime;
     std::chrono::minutes utcOffset{0};
     // For copies without location: tracks and blocks that carry positions (GPS telemetry, timed
-    // location metadata) are left out too.
+    // location metadata) are left out too, and their samples zeroed.
     bool dropLocationTracks = false;
 };
 
 class PendingFile;
 
-// Writes the whole edited video into `out`, which is empty. `source` is only read.
+// Writes the whole edited video into `out`, which is empty. `source` is only read. Layouts this
+// cannot rewrite safely (fragmented movies, media in other files) are refused.
 std::optional<WriteError> writeEditedVideo(const std::filesystem::path& source, PendingFile& out,
                                            const VideoEdit& edit);
 

@@ -1,0 +1,369 @@
+#include "kit/photos/writer/detail/VideoMetadata.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kit/photos/writer/detail/LocationTracks.h"
+#include "kit/photos/writer/detail/MovieMetadata.h"
+#include "kit/photos/writer/detail/Mp4Boxes.h"
+#include "kit/photos/writer/detail/PendingFile.h"
+#include "kit/photos/writer/detail/SampleTable.h"
+
+namespace kit::photos::detail {
+
+namespace fs = std::filesystem;
+using mp4::Box;
+using mp4::fourCC;
+
+namespace {
+
+// A movie box larger than this is not a phone's or a camera's.
+constexpr std::uint64_t kMaxMovieBox = 512ull << 20;
+
+class SourceFile {
+public:
+    explicit SourceFile(const fs::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~SourceFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+
+    int fd() const { return fd_; }
+
+    // Exactly `length` bytes from `offset`, or an errno.
+    int read(std::uint64_t offset, std::size_t length, std::string& out) const {
+        out.resize(length);
+        std::size_t have = 0;
+        while (have < length) {
+            const ssize_t n =
+                ::pread(fd_, out.data() + have, length - have, static_cast<off_t>(offset + have));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            if (n == 0) return EIO;
+            have += static_cast<std::size_t>(n);
+        }
+        return 0;
+    }
+
+private:
+    int fd_;
+};
+
+struct TopBox {
+    mp4::FourCC type = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+    unsigned headerSize = 8;
+    bool removed = false;
+};
+
+WriteError damaged(const fs::path& file, const std::string& why) {
+    return makeError(WriteErrorCode::corruptFile, file.string() + " is damaged: " + why);
+}
+
+WriteError unsupported(const fs::path& file, const std::string& why) {
+    return makeError(WriteErrorCode::unsupportedFormat,
+                     "cannot edit the video " + file.string() + ": " + why);
+}
+
+bool isPrintable(mp4::FourCC type) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const unsigned c = (type >> shift) & 0xff;
+        if (c < 0x20 || c > 0x7e) return false;
+    }
+    return true;
+}
+
+std::variant<std::vector<TopBox>, WriteError> readTopLevel(const SourceFile& source,
+                                                           std::uint64_t fileSize,
+                                                           const fs::path& file) {
+    std::vector<TopBox> boxes;
+    std::string header;
+    for (std::uint64_t pos = 0; pos < fileSize;) {
+        const std::uint64_t left = fileSize - pos;
+        if (left < 8) return damaged(file, "it ends inside a box");
+        if (const int error =
+                source.read(pos, std::size_t(std::min<std::uint64_t>(16, left)), header)) {
+            return ioError("cannot read", file, error);
+        }
+        const auto parsed = mp4::readHeader(header);
+        // The first box tells an MP4 or QuickTime file from anything else named like one.
+        if (boxes.empty() && (!parsed || !isPrintable(parsed->type))) {
+            return unsupported(file, "it is not an MP4 or QuickTime file");
+        }
+        if (!parsed) return damaged(file, "a box at " + std::to_string(pos) + " has no size");
+        TopBox box{parsed->type, pos, parsed->size == 0 ? left : parsed->size, parsed->headerSize};
+        if (box.size > left) {
+            return damaged(file, "the " + mp4::fourCCText(box.type) + " box runs past the end");
+        }
+        boxes.push_back(box);
+        pos += box.size;
+    }
+    return boxes;
+}
+
+// Every reference from the movie to the file's bytes that moves when boxes before it change
+// size: the chunk offsets of each track and a dashcam's GPS block list.
+struct OffsetTable {
+    Box* box;
+    std::vector<std::uint64_t> offsets;
+    bool wide;
+};
+
+std::optional<WriteError> collectOffsets(Box& moov, const fs::path& file,
+                                         std::vector<OffsetTable>& tables) {
+    for (auto& track : moov.children) {
+        if (track.type != fourCC("trak")) continue;
+        Box* sampleTable = track.find({fourCC("mdia"), fourCC("minf"), fourCC("stbl")});
+        if (!sampleTable) return damaged(file, "a track has no sample table");
+        if (sampleTable->child(fourCC("saio"))) {
+            return unsupported(file, "it holds sample information at absolute offsets");
+        }
+        for (auto& box : sampleTable->children) {
+            if (box.type != fourCC("stco") && box.type != fourCC("co64")) continue;
+            auto offsets = chunkOffsets(box);
+            if (!offsets) return damaged(file, "a chunk offset table is cut short");
+            tables.push_back({&box, std::move(*offsets), box.type == fourCC("co64")});
+        }
+    }
+    return std::nullopt;
+}
+
+// A dashcam's list of its GPS blocks, which lie among the media data: version, count, then
+// each block's 32-bit offset and size. Blocks it cannot place keep their offsets.
+void moveListedBlocks(Box& list,
+                      const std::function<std::optional<std::uint64_t>(std::uint64_t)>& to) {
+    mp4::Reader in{list.body};
+    in.take(4);
+    const std::uint32_t count = in.u32();
+    for (std::uint32_t i = 0; i < count && in.ok && in.left() >= 8; ++i) {
+        const std::size_t at = in.pos;
+        const auto offset = to(in.u32());
+        in.u32();
+        if (offset && *offset <= 0xffffffffu) mp4::setU32(list.body, at, std::uint32_t(*offset));
+    }
+}
+
+// Media data in other files keeps its offsets in those files, which this edit cannot follow.
+bool refersToOtherFiles(const Box& moov) {
+    for (const auto& track : moov.children) {
+        if (track.type != fourCC("trak")) continue;
+        const Box* references =
+            track.find({fourCC("mdia"), fourCC("minf"), fourCC("dinf"), fourCC("dref")});
+        if (!references) continue;
+        mp4::Reader in{references->body};
+        in.take(4);
+        const std::uint32_t count = in.u32();
+        for (std::uint32_t i = 0; i < count && in.ok; ++i) {
+            const std::uint32_t size = in.u32();
+            in.u32();  // type
+            const std::uint32_t flags = in.u32() & 0xffffff;
+            if (!in.ok || size < 12) return true;
+            if ((flags & 1) == 0) return true;
+            in.take(size - 12);
+        }
+        if (!in.ok) return true;
+    }
+    return false;
+}
+
+// Where each kept box starts in the new file, the movie box taking `movieSize` bytes.
+struct Layout {
+    std::vector<std::uint64_t> starts;
+    std::uint64_t end = 0;
+};
+
+Layout layOut(const std::vector<TopBox>& boxes, std::size_t movie, std::uint64_t movieSize) {
+    Layout layout;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        layout.starts.push_back(layout.end);
+        if (boxes[i].removed) continue;
+        layout.end += i == movie ? movieSize : boxes[i].size;
+    }
+    return layout;
+}
+
+std::optional<std::uint64_t> moved(std::uint64_t offset, const std::vector<TopBox>& boxes,
+                                   std::size_t movie, const Layout& layout,
+                                   std::uint64_t fileSize) {
+    if (offset == fileSize) return layout.end;
+    const auto after =
+        std::upper_bound(boxes.begin(), boxes.end(), offset,
+                         [](std::uint64_t value, const TopBox& box) { return value < box.offset; });
+    if (after == boxes.begin()) return std::nullopt;
+    const auto index = std::size_t(after - boxes.begin()) - 1;
+    const TopBox& box = boxes[index];
+    if (index == movie || box.removed || offset >= box.offset + box.size) return std::nullopt;
+    return layout.starts[index] + (offset - box.offset);
+}
+
+// The sorted, merged ranges.
+std::vector<ByteRange> merged(std::vector<ByteRange> ranges) {
+    std::sort(ranges.begin(), ranges.end(),
+              [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
+    std::vector<ByteRange> out;
+    for (const auto& range : ranges) {
+        if (range.begin >= range.end) continue;
+        if (!out.empty() && range.begin <= out.back().end) {
+            out.back().end = std::max(out.back().end, range.end);
+        } else {
+            out.push_back(range);
+        }
+    }
+    return out;
+}
+
+std::optional<WriteError> writeZeros(PendingFile& out, std::uint64_t length) {
+    static const std::vector<std::byte> zeros(64 * 1024);
+    while (length > 0) {
+        const auto piece = std::min<std::uint64_t>(length, zeros.size());
+        if (auto error = out.write(std::span(zeros.data(), std::size_t(piece)))) return error;
+        length -= piece;
+    }
+    return std::nullopt;
+}
+
+// Copies `range` of the source, writing zeros over the parts in `zeroed`.
+std::optional<WriteError> copyWithZeros(PendingFile& out, int fd, ByteRange range,
+                                        const std::vector<ByteRange>& zeroed) {
+    std::uint64_t at = range.begin;
+    for (const auto& zero : zeroed) {
+        if (zero.end <= at || zero.begin >= range.end) continue;
+        const std::uint64_t begin = std::max(zero.begin, at);
+        const std::uint64_t end = std::min(zero.end, range.end);
+        if (begin > at) {
+            if (auto error = out.copyRange(fd, at, begin - at)) return error;
+        }
+        if (auto error = writeZeros(out, end - begin)) return error;
+        at = end;
+    }
+    if (at < range.end) return out.copyRange(fd, at, range.end - at);
+    return std::nullopt;
+}
+
+bool isMediaOrPadding(mp4::FourCC type) {
+    switch (type) {
+        case fourCC("ftyp"):
+        case fourCC("moov"):
+        case fourCC("mdat"):
+        case fourCC("free"):
+        case fourCC("skip"):
+        case fourCC("wide"):
+        case fourCC("pnot"):
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::optional<WriteError> writeEditedVideo(const fs::path& source, PendingFile& out,
+                                           const VideoEdit& edit) {
+    const SourceFile file(source);
+    if (file.fd() < 0) return ioError("cannot open", source, errno);
+    struct stat st {};
+    if (::fstat(file.fd(), &st) != 0) return ioError("cannot open", source, errno);
+    const auto fileSize = std::uint64_t(st.st_size);
+
+    auto read = readTopLevel(file, fileSize, source);
+    if (auto* error = std::get_if<WriteError>(&read)) return *error;
+    auto& boxes = std::get<std::vector<TopBox>>(read);
+    std::size_t movie = boxes.size();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (boxes[i].type == fourCC("moof")) return unsupported(source, "it is fragmented");
+        if (boxes[i].type != fourCC("moov")) continue;
+        if (movie != boxes.size()) return damaged(source, "it has two movie boxes");
+        movie = i;
+    }
+    if (movie == boxes.size()) return damaged(source, "it has no movie box");
+    const TopBox& movieBox = boxes[movie];
+    if (movieBox.size > kMaxMovieBox) return unsupported(source, "its movie box is too large");
+
+    std::string bytes;
+    if (const int error = file.read(movieBox.offset + movieBox.headerSize,
+                                    std::size_t(movieBox.size - movieBox.headerSize), bytes)) {
+        return ioError("cannot read", source, error);
+    }
+    auto parsed = mp4::parseBox(fourCC("moov"), bytes);
+    if (!parsed) return damaged(source, "a box in its movie box overruns it");
+    Box& moov = *parsed;
+    bytes.clear();
+    if (moov.child(fourCC("mvex"))) return unsupported(source, "it is fragmented");
+    if (refersToOtherFiles(moov)) return unsupported(source, "its media lies in other files");
+
+    if (edit.creationTime) {
+        if (auto error = setCreationTime(moov, *edit.creationTime, edit.utcOffset)) return error;
+    }
+    if (auto error = editLocation(moov, edit)) return error;
+    std::vector<ByteRange> toZero;
+    if (edit.dropLocationTracks) {
+        if (auto error = stripLocationTracks(moov, file.fd(), fileSize, toZero)) return error;
+        for (auto& box : boxes) {
+            if (isMediaOrPadding(box.type)) continue;
+            if (box.type == fourCC("GPS ") ||
+                rangeMentionsLocation(file.fd(), {box.offset, box.offset + box.size})) {
+                box.removed = true;
+            }
+        }
+    }
+    toZero = merged(std::move(toZero));
+
+    std::vector<OffsetTable> tables;
+    if (auto error = collectOffsets(moov, source, tables)) return error;
+    // Wider offset tables make the movie box larger, which may move the media data past 4 GiB.
+    std::uint64_t movieSize = moov.size();
+    for (int round = 0;; ++round) {
+        const Layout layout = layOut(boxes, movie, movieSize);
+        for (auto& table : tables) {
+            std::vector<std::uint64_t> offsets;
+            offsets.reserve(table.offsets.size());
+            for (std::uint64_t offset : table.offsets) {
+                const auto to = moved(offset, boxes, movie, layout, fileSize);
+                if (!to) return damaged(source, "a chunk of samples lies outside the media data");
+                offsets.push_back(*to);
+            }
+            setChunkOffsets(*table.box, offsets, table.wide);
+            table.wide = table.box->type == fourCC("co64");
+        }
+        const std::uint64_t size = moov.size();
+        if (size == movieSize) break;
+        if (round == 4) return unsupported(source, "its chunk offsets do not settle");
+        movieSize = size;
+    }
+
+    const Layout layout = layOut(boxes, movie, movieSize);
+    for (auto& box : moov.children) {
+        if (box.type != fourCC("gps ")) continue;
+        moveListedBlocks(box, [&](std::uint64_t offset) {
+            return moved(offset, boxes, movie, layout, fileSize);
+        });
+    }
+
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const TopBox& box = boxes[i];
+        if (box.removed) continue;
+        if (i == movie) {
+            const std::string movieBytes = mp4::serialize(moov);
+            if (auto error = out.write(std::as_bytes(std::span(movieBytes)))) return error;
+            continue;
+        }
+        if (auto error =
+                copyWithZeros(out, file.fd(), {box.offset, box.offset + box.size}, toZero)) {
+            return error;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace kit::photos::detail
