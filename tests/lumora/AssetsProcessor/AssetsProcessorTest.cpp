@@ -127,6 +127,29 @@ TEST_F(AssetsProcessorTest, AnUnsupportedAssetFailsTheListButEveryPhotoIsChanged
     EXPECT_EQ(assetNamed("b.jpg").creationDate, date);
 }
 
+// A photo the writer must refuse (here one with a second name, which a replacement would split
+// off) fails the list with its own name; the photos around it are still changed.
+TEST_F(AssetsProcessorTest, APhotoThatCannotBeWrittenFailsAloneAndNamesItself) {
+    for (const char* name : {"a.jpg", "linked.jpg", "c.jpg"}) writeImage(photos() / name, "JPG");
+    std::filesystem::create_hard_link(photos() / "linked.jpg", root() / "backup.jpg");
+    const std::string linkedBefore = bytesOf(photos() / "linked.jpg");
+    open();
+
+    const auto error = errorAs<PlatformError>(
+        await(context().setLocation(assets({"a.jpg", "linked.jpg", "c.jpg"}), {12.5, 34.5})));
+    drain();
+
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->localizedDescription.find("linked.jpg"), std::string::npos)
+        << error->localizedDescription;
+    EXPECT_EQ(bytesOf(photos() / "linked.jpg"), linkedBefore);
+    for (const char* photo : {"a.jpg", "c.jpg"}) {
+        EXPECT_NEAR(exifTags(photos() / photo).at("Composite:GPSLatitude").get<double>(), 12.5,
+                    1e-7);
+    }
+    EXPECT_EQ(filesInPhotos(), (std::vector<std::string>{"a.jpg", "c.jpg", "linked.jpg"}));
+}
+
 // Assets without a file behind them are named by their burst identifier, else "N/A".
 TEST_F(AssetsProcessorTest, UnsupportedAssetsAreNamedByFileThenBurstThenNA) {
     writeWav(photos() / "voice.wav");
