@@ -94,14 +94,20 @@ WriteResult<fs::path> writeCopy(const Original& original,
     auto pending = PendingFile::create(copyName(original.named, 1));
     if (auto* error = std::get_if<WriteError>(&pending)) return *error;
     auto& file = *std::get<std::unique_ptr<PendingFile>>(pending);
-    if (auto error = fill(file)) return *error;
+    if (auto error = fill(file)) {
+        error->localizedDescription =
+            "cannot copy " + original.named.string() + ": " + error->localizedDescription;
+        return *error;
+    }
     // The rename refuses a taken name, so a copy made meanwhile by someone else is never lost.
     for (int attempt = 1; attempt < 10000; ++attempt) {
         const fs::path target = copyName(original.named, attempt);
         const int error =
             file.commit(target, original.status, PendingFile::Mode::createNew, original.path);
         if (error == 0) return target;
-        if (error != EEXIST) return detail::ioError("cannot create", target, error);
+        if (error != EEXIST) {
+            return detail::ioError("cannot copy " + original.named.string() + " to", target, error);
+        }
     }
     return makeError(WriteErrorCode::ioFailure,
                      "no free name for a copy of " + original.named.string());
