@@ -2,7 +2,7 @@
 JOBS ?= 2
 GEN := -G Ninja
 
-.PHONY: run test setup build-release build-debug clean
+.PHONY: run test fuzz setup build-release build-debug build-fuzz clean
 
 setup:
 	./scripts/setup
@@ -20,6 +20,20 @@ build-debug: setup
 
 test: build-debug
 	cd build/debug && ctest --output-on-failure -j$(JOBS)
+
+# libFuzzer targets (clang 16) in build/fuzz, each run FUZZ_SECONDS from the seeds in fuzz/corpus;
+# fails when any target finds a crash, hang or leak.
+FUZZ_SECONDS ?= 60
+FUZZ_CXX ?= clang++-16
+FUZZ_CC ?= clang-16
+
+build-fuzz: setup
+	CC=$(FUZZ_CC) CXX=$(FUZZ_CXX) cmake -S . -B build/fuzz $(GEN) -DCMAKE_BUILD_TYPE=Debug \
+		-DLUMORA_FUZZ=ON -DLUMORA_BUILD_TESTS=OFF
+	cmake --build build/fuzz -j$(JOBS)
+
+fuzz: build-fuzz
+	./scripts/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

@@ -226,6 +226,9 @@ public:
         : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
         reach(kFirstRead);
     }
+    // Bytes already in memory: the whole file.
+    FileHead(const unsigned char* data, std::size_t size)
+        : fd_(-1), eof_(true), bytes_(data, data + size) {}
     ~FileHead() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -562,6 +565,11 @@ Sniffed sniff(const std::filesystem::path& file) {
     ::close(fd);
     if (n > 0) size = static_cast<std::size_t>(n);
     return sniff(head.data(), size, file);
+}
+
+bool readJpegMetadata(const unsigned char* data, std::size_t size, ProbeResult& result) {
+    FileHead head(data, size);
+    return readJpegQuickly(head, result);
 }
 
 ProbeResult probe(const std::filesystem::path& file, const std::filesystem::path& sidecar) {

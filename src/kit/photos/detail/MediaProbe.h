@@ -34,6 +34,11 @@ struct ProbeResult {
 // cannot be rewritten land there.
 ProbeResult probe(const std::filesystem::path& file, const std::filesystem::path& sidecar);
 
+// What probe() takes from a JPEG's first EXIF and XMP segments, with `data` the whole file.
+// False when those segments are unusual and probe() would ask Exiv2 instead; `result` may then
+// hold part of what was read.
+bool readJpegMetadata(const unsigned char* data, std::size_t size, ProbeResult& result);
+
 // "YYYY:MM:DD HH:MM:SS" (or with '-' and 'T'), at `offset` ("+02:00", "Z") when given, else in
 // the device's time zone.
 std::optional<std::int64_t> parseExifDate(std::string_view dateTime, std::string_view offset);
