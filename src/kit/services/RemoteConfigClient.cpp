@@ -50,8 +50,16 @@ struct RemoteConfigClient::State : std::enable_shared_from_this<State> {
             return;  // a cache only; the next fetch replaces it
         values = parsed["values"];
         if (parsed.contains("fetchedAt") && parsed["fetchedAt"].is_number_integer()) {
-            lastFetch = std::chrono::system_clock::time_point(
-                std::chrono::milliseconds(parsed["fetchedAt"].get<std::int64_t>()));
+            // The clock ticks in nanoseconds: not every count of milliseconds is a time on it.
+            using std::chrono::milliseconds;
+            constexpr auto kEarliest = std::chrono::duration_cast<milliseconds>(
+                std::chrono::system_clock::duration::min());
+            constexpr auto kLatest = std::chrono::duration_cast<milliseconds>(
+                std::chrono::system_clock::duration::max());
+            const milliseconds fetchedAt(parsed["fetchedAt"].get<std::int64_t>());
+            if (fetchedAt >= kEarliest && fetchedAt <= kLatest) {
+                lastFetch = std::chrono::system_clock::time_point(fetchedAt);
+            }
         }
     }
 
@@ -151,9 +159,11 @@ void RemoteConfigClient::fetchAndActivate(Completion completion) {
         std::lock_guard lock(state_->mutex);
         settings = state_->settings;
         if (state_->lastFetch) {
-            const auto age = state_->now() - *state_->lastFetch;
-            // A clock that went backwards must not hold the cached values forever.
-            if (age >= decltype(age)::zero() && age < settings.minimumFetchInterval) {
+            const auto now = state_->now();
+            // A clock that went backwards must not hold the cached values forever. Compared
+            // without subtracting the cached time, which may lie at either end of the clock.
+            if (*state_->lastFetch <= now &&
+                *state_->lastFetch > now - settings.minimumFetchInterval) {
                 state_->complete(std::move(completion), Status::successUsingPreFetchedData,
                                  std::nullopt);
                 return;

@@ -173,6 +173,35 @@ TEST_F(RemoteConfigClientTest, ARestartStartsWithTheCachedValuesAndTheirFetchTim
     EXPECT_EQ(restarted->stringValue("v"), "fresh");
 }
 
+TEST_F(RemoteConfigClientTest, ACachedFetchTimeTheClockCannotHoldMakesAFetchDue) {
+    server.respond("/c", ScriptedResponse::json(R"({"v":"fresh"})"));
+    // Milliseconds as a damaged or edited cache may hold them; the clock reads 1'700'000'000 s.
+    struct Case {
+        const char* fetchedAt;
+        Status status;
+    };
+    const Case cases[] = {
+        {"1699999000000", Status::successUsingPreFetchedData},
+        {"1700000001000", Status::successFetchedFromRemote},  // a second ahead of the clock
+        // Beyond the nanosecond clock either way, and an unsigned count past any int64.
+        {"9000000000000000000", Status::successFetchedFromRemote},
+        {"-9223372036854775808", Status::successFetchedFromRemote},
+        {"18446744073709551615", Status::successFetchedFromRemote},
+        // On the clock: so long ago that the age does not fit on it, and its last millisecond.
+        {"-9000000000000", Status::successFetchedFromRemote},
+        {"9223372036854", Status::successFetchedFromRemote},
+    };
+    std::filesystem::create_directories(cache.parent_path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fetchedAt);
+        test_support::writeText(
+            cache, std::string(R"({"values":{"v":"cached"},"fetchedAt":)") + c.fetchedAt + "}");
+        auto client = makeClient(server.url("/c"));
+        EXPECT_EQ(client->stringValue("v"), "cached");
+        EXPECT_EQ(fetch(*client).status, c.status);
+    }
+}
+
 TEST_F(RemoteConfigClientTest, TypedReadsOfValues) {
     server.respond("/c", ScriptedResponse::json(R"({
         "text": "hello", "number": 2.5, "integer": -3, "yes": true, "no": false,
