@@ -227,6 +227,24 @@ TEST(MediaProbe, SidecarLocationWinsOverTheFileAndServesFilesWithout) {
     EXPECT_FALSE(fromBare.creationMs);
 }
 
+TEST(MediaProbe, XmpCoordinatesThatAreNoNumberOfDegreesAreRefused) {
+    // The C library's number reader takes these words, and NaN passes every range check.
+    for (const char* text : {"nan", "nanN", "-NaNS", "nan,30N", "48,nanE", "48,30,nanW", "inf",
+                             "-Infinity", "infE", "1.79e308,1e308N"}) {
+        EXPECT_FALSE(parseXmpCoordinate(text)) << text;
+    }
+
+    TempDir dir;
+    const fs::path tagged = dir.path() / "tagged.jpg";
+    writeJpeg(tagged, {std::nullopt, std::nullopt, GeoPoint{10, 20}});
+    writeSidecar(tagged, "nanN", "2,15.0W");
+    const fs::path bare = dir.path() / "bare.png";
+    writePng(bare);
+    writeSidecar(bare, "48,30.0N", "nanE");
+    EXPECT_EQ(probe(tagged, fs::path(tagged.string() + ".xmp")).location, (GeoPoint{10, 20}));
+    EXPECT_FALSE(probe(bare, fs::path(bare.string() + ".xmp")).location);
+}
+
 TEST(MediaProbe, JpegDateAndLocationFollowExifThenXmpWhateverTheEncoding) {
     const std::int64_t taken = ms(utc(2019, 7, 4, 9, 30, 15));  // 18:30:15 at +09:00
     const std::int64_t digitized = ms(utc(2019, 7, 4, 10, 0, 0));

@@ -682,7 +682,9 @@ std::optional<double> parseXmpCoordinate(std::string_view text) {
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);
     }
-    return parts == 0 ? std::nullopt : std::optional<double>(sign * value);
+    // The number reader takes "nan" and "inf"; NaN would pass every range check after this.
+    if (parts == 0 || !std::isfinite(value)) return std::nullopt;
+    return sign * value;
 }
 
 }  // namespace kit::photos::detail
