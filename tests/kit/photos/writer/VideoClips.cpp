@@ -2,8 +2,10 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
@@ -143,11 +145,16 @@ void makeRichClip(const fs::path& file) {
     fs::remove(chapters);
 }
 
-void makeGpsTelemetryClip(const fs::path& file, kit::photos::GeoPoint point) {
-    ffmpeg({"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10", "-t", "1", "-c:v", "libx264",
-            "-pix_fmt", "yuv420p", file.string()});
+namespace {
+
+// Adds the box `boxFor(offset of media)` to the end of the movie box of an ffmpeg clip and
+// `media` in a media data box of its own after it. ffmpeg writes the movie box last, so the
+// added box moves no media. Returns the new box's track number for boxes that are tracks.
+void appendToMovie(
+    const fs::path& file,
+    const std::function<std::string(std::uint32_t trackId, std::uint32_t mediaOffset)>& boxFor,
+    const std::string& media) {
     std::string bytes = readAll(file);
-    // ffmpeg writes the movie box last, so a track added to it moves no media.
     const std::size_t moov = findTopBox(bytes, "moov");
     if (moov == std::string::npos || moov + get32(bytes, moov) != bytes.size()) {
         throw std::runtime_error("no movie box at the end of " + file.string());
@@ -159,7 +166,32 @@ void makeGpsTelemetryClip(const fs::path& file, kit::photos::GeoPoint point) {
     const std::size_t nextTrackAt = movieHeader + 8 + 96;
     const std::uint32_t trackId = get32(bytes, nextTrackAt);
     set32(bytes, nextTrackAt, trackId + 1);
+    const std::size_t size = boxFor(trackId, 0).size();
+    bytes += boxFor(trackId, std::uint32_t(bytes.size() + size + 8));
+    set32(bytes, moov, get32(bytes, moov) + std::uint32_t(size));
+    bytes += box("mdat", media);
+    writeAll(file, bytes);
+}
 
+void makePlainClip(const fs::path& file) {
+    ffmpeg({"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10", "-t", "1", "-c:v", "libx264",
+            "-pix_fmt", "yuv420p", file.string()});
+}
+
+// "4807.0380" for 48.1173: degrees and decimal minutes, as NMEA writes them.
+std::string nmeaAngle(double degrees, int wholeDigits) {
+    const int whole = int(degrees);
+    const double minutes = (degrees - whole) * 60;
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*d%02d.%04d", wholeDigits, whole, int(minutes),
+                  int((minutes - int(minutes)) * 10000 + 0.5));
+    return text;
+}
+
+}  // namespace
+
+void makeGpsTelemetryClip(const fs::path& file, kit::photos::GeoPoint point) {
+    makePlainClip(file);
     constexpr std::uint32_t kSamples = 4;
     std::string samples;
     for (std::uint32_t i = 0; i < kSamples; ++i) {
@@ -167,60 +199,60 @@ void makeGpsTelemetryClip(const fs::path& file, kit::photos::GeoPoint point) {
     }
     const std::uint32_t sampleSize = std::uint32_t(samples.size() / kSamples);
 
-    std::string trackHeader;
-    put32(trackHeader, 0);  // created
-    put32(trackHeader, 0);  // modified
-    put32(trackHeader, trackId);
-    put32(trackHeader, 0);
-    put32(trackHeader, 1000);  // duration in the movie's time scale (ffmpeg's 1000)
-    trackHeader.append(16, '\0');
-    for (std::uint32_t value : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u}) {
-        put32(trackHeader, value);
-    }
-    put32(trackHeader, 0);
-    put32(trackHeader, 0);
+    const auto track = [&](std::uint32_t trackId, std::uint32_t mediaOffset) {
+        std::string trackHeader;
+        put32(trackHeader, 0);  // created
+        put32(trackHeader, 0);  // modified
+        put32(trackHeader, trackId);
+        put32(trackHeader, 0);
+        put32(trackHeader, 1000);  // duration in the movie's time scale (ffmpeg's 1000)
+        trackHeader.append(16, '\0');
+        for (std::uint32_t value : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u}) {
+            put32(trackHeader, value);
+        }
+        put32(trackHeader, 0);
+        put32(trackHeader, 0);
 
-    std::string mediaHeader;
-    put32(mediaHeader, 0);
-    put32(mediaHeader, 0);
-    put32(mediaHeader, 1000);
-    put32(mediaHeader, 1000);
-    put16(mediaHeader, 0x55c4);  // "und"
-    put16(mediaHeader, 0);
+        std::string mediaHeader;
+        put32(mediaHeader, 0);
+        put32(mediaHeader, 0);
+        put32(mediaHeader, 1000);
+        put32(mediaHeader, 1000);
+        put16(mediaHeader, 0x55c4);  // "und"
+        put16(mediaHeader, 0);
 
-    std::string handler;
-    put32(handler, 0);
-    handler += "meta";
-    handler.append(12, '\0');
-    handler += std::string("CameraMetadataMotionHandler") + '\0';
+        std::string handler;
+        put32(handler, 0);
+        handler += "meta";
+        handler.append(12, '\0');
+        handler += std::string("CameraMetadataMotionHandler") + '\0';
 
-    std::string references;
-    put32(references, 1);
-    references += fullBox("url ", 1, "");
+        std::string references;
+        put32(references, 1);
+        references += fullBox("url ", 1, "");
 
-    std::string entry(6, '\0');
-    put16(entry, 1);
-    std::string descriptions;
-    put32(descriptions, 1);
-    descriptions += box("camm", entry);
+        std::string entry(6, '\0');
+        put16(entry, 1);
+        std::string descriptions;
+        put32(descriptions, 1);
+        descriptions += box("camm", entry);
 
-    std::string times;
-    put32(times, 1);
-    put32(times, kSamples);
-    put32(times, 1000 / kSamples);
-    std::string chunks;
-    put32(chunks, 1);
-    put32(chunks, 1);
-    put32(chunks, kSamples);
-    put32(chunks, 1);
-    std::string sizes;
-    put32(sizes, sampleSize);
-    put32(sizes, kSamples);
-
-    const auto track = [&](std::uint32_t mediaOffset) {
+        std::string times;
+        put32(times, 1);
+        put32(times, kSamples);
+        put32(times, 1000 / kSamples);
+        std::string chunks;
+        put32(chunks, 1);
+        put32(chunks, 1);
+        put32(chunks, kSamples);
+        put32(chunks, 1);
+        std::string sizes;
+        put32(sizes, sampleSize);
+        put32(sizes, kSamples);
         std::string offsets;
         put32(offsets, 1);
         put32(offsets, mediaOffset);
+
         const std::string table =
             box("stbl", fullBox("stsd", 0, descriptions) + fullBox("stts", 0, times) +
                             fullBox("stsc", 0, chunks) + fullBox("stsz", 0, sizes) +
@@ -231,12 +263,40 @@ void makeGpsTelemetryClip(const fs::path& file, kit::photos::GeoPoint point) {
                                box("mdia", fullBox("mdhd", 0, mediaHeader) +
                                                fullBox("hdlr", 0, handler) + info));
     };
-    const std::size_t trackSize = track(0).size();
-    const auto mediaOffset = std::uint32_t(bytes.size() + trackSize + 8);
-    bytes += track(mediaOffset);
-    set32(bytes, moov, get32(bytes, moov) + std::uint32_t(trackSize));
-    bytes += box("mdat", samples);
-    writeAll(file, bytes);
+    appendToMovie(file, track, samples);
+}
+
+void makeDashcamClip(const fs::path& file, kit::photos::GeoPoint point) {
+    makePlainClip(file);
+    // A NextBase-style "freeGPS " block: its size, the tag, the camera's clock at 52, then an
+    // NMEA sentence.
+    std::string block;
+    put32(block, 256);
+    block += "freeGPS ";
+    block.resize(52, '\0');
+    block += "20240102030405";
+    block.resize(80, '\0');
+    block += "$GPRMC,030405.00,A," + nmeaAngle(point.latitude, 2) + ",N," +
+             nmeaAngle(point.longitude, 3) + ",E,0.0,0.0,020124,,,A*00\r\n";
+    block.resize(256, '\0');
+    const auto list = [&](std::uint32_t, std::uint32_t mediaOffset) {
+        std::string body;
+        put32(body, 0x101);  // version
+        put32(body, 1);
+        put32(body, mediaOffset);
+        put32(body, std::uint32_t(block.size()));
+        return box("gps ", body);
+    };
+    appendToMovie(file, list, block);
+}
+
+std::string dashcamBlockAtListedOffset(const fs::path& file) {
+    const std::string bytes = readAll(file);
+    const std::size_t list = bytes.find("gps ");
+    if (list == std::string::npos || list + 20 > bytes.size()) return {};
+    const std::uint32_t offset = get32(bytes, list + 12);
+    if (offset + 12 > bytes.size()) return {};
+    return bytes.substr(offset, 12);
 }
 
 std::string cammCoordinateBytes(double value) {

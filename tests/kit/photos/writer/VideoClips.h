@@ -19,6 +19,14 @@ void makeRichClip(const std::filesystem::path& file);
 // `point`, its bytes in a media data box of their own after the movie box.
 void makeGpsTelemetryClip(const std::filesystem::path& file, kit::photos::GeoPoint point);
 
+// A clip as Novatek-based dashcams write them: a "gps " box in the movie box lists a GPS block
+// ("freeGPS " and an NMEA sentence with `point`) that lies among the media data.
+void makeDashcamClip(const std::filesystem::path& file, kit::photos::GeoPoint point);
+
+// The first 12 bytes of the block a dashcam clip's "gps " box points to ("....freeGPS " when it
+// points right); empty when it points past the end.
+std::string dashcamBlockAtListedOffset(const std::filesystem::path& file);
+
 // The bytes of one coordinate as a "camm" sample holds it (a little-endian double).
 std::string cammCoordinateBytes(double value);
 

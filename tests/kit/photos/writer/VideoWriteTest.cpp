@@ -315,6 +315,46 @@ TEST_F(TelemetryVideoTest, ANewLocationKeepsTheTelemetry) {
               std::string::npos);
 }
 
+class DashcamVideoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        video_ = folder_.path() / "drive.mp4";
+        writer_test::makeDashcamClip(video_, {48.1173, 11.5167});
+        const json tags = embeddedTagsOf(video_);
+        ASSERT_TRUE(writer_test::mentionsLocation(tags)) << tags.dump(1);
+        ASSERT_EQ(writer_test::dashcamBlockAtListedOffset(video_).substr(4), "freeGPS ");
+        pictures_ = pictureHashes(video_);
+    }
+
+    TempFolder folder_;
+    fs::path video_;
+    std::string pictures_;
+};
+
+TEST_F(DashcamVideoTest, ACopyWithoutLocationLeavesOutTheGpsBlocks) {
+    const std::string before = writer_test::bytesOf(video_);
+
+    const auto copied = kit::photos::copyWithoutLocation(video_);
+    ASSERT_FALSE(errorOf(copied)) << describe(copied);
+
+    const fs::path copy = std::get<fs::path>(copied);
+    EXPECT_EQ(writer_test::bytesOf(video_), before);
+    const json tags = embeddedTagsOf(copy);
+    EXPECT_FALSE(writer_test::mentionsLocation(tags)) << tags.dump(1);
+    const std::string bytes = writer_test::bytesOf(copy);
+    EXPECT_EQ(bytes.find("freeGPS"), std::string::npos);
+    EXPECT_EQ(bytes.find("$GPRMC"), std::string::npos);
+    EXPECT_EQ(pictureHashes(copy), pictures_);
+}
+
+TEST_F(DashcamVideoTest, ANewLocationKeepsTheGpsListPointingAtItsBlocks) {
+    const auto located = kit::photos::setLocation(video_, GeoPoint{1.5, 2.5});
+    ASSERT_FALSE(errorOf(located)) << describe(located);
+
+    EXPECT_EQ(writer_test::dashcamBlockAtListedOffset(video_).substr(4), "freeGPS ");
+    EXPECT_EQ(pictureHashes(video_), pictures_);
+}
+
 // Damaged or unusual files are refused, and neither the original nor a half-written file is
 // left changed or behind.
 struct BadVideo {
@@ -322,6 +362,10 @@ struct BadVideo {
     std::function<void(const fs::path&)> make;
     kit::photos::WriteErrorCode code;
 };
+
+void PrintTo(const BadVideo& bad, std::ostream* out) {
+    *out << bad.name;
+}
 
 void damage(const fs::path& file, const std::function<void(std::string&)>& change) {
     writer_test::makeMedia(file);

@@ -205,7 +205,7 @@ std::optional<WriteError> setCreationTime(Box& moov, std::chrono::system_clock::
     return std::nullopt;
 }
 
-std::optional<WriteError> editLocation(Box& moov, const VideoEdit& edit) {
+std::optional<WriteError> editLocation(Box& moov, const VideoEdit& edit, bool quickTime) {
     if (edit.location == VideoEdit::Location::keep) return std::nullopt;
     if (auto error = removeLocation(moov)) return error;
     for (auto& track : moov.children) {
@@ -232,7 +232,7 @@ std::optional<WriteError> editLocation(Box& moov, const VideoEdit& edit) {
 
     Box* meta = movieKeys(moov);
     if (!meta) {
-        moov.children.push_back(QuickTimeKeys::emptyMeta());
+        moov.children.push_back(QuickTimeKeys::emptyMeta(quickTime));
         meta = &moov.children.back();
     }
     auto keys = QuickTimeKeys::read(*meta);

@@ -24,8 +24,9 @@ std::optional<WriteError> setCreationTime(mp4::Box& moov,
                                           std::chrono::minutes utcOffset);
 
 // Removes every location the movie's and tracks' metadata holds when `edit` sets or removes one,
-// and writes the new point for a set.
-std::optional<WriteError> editLocation(mp4::Box& moov, const VideoEdit& edit);
+// and writes the new point for a set; new boxes take the form of QuickTime files or, when not
+// `quickTime`, of ISO ones (MP4, 3GP).
+std::optional<WriteError> editLocation(mp4::Box& moov, const VideoEdit& edit, bool quickTime);
 
 // Whether metadata bytes name a location: words like "GPS" or "location" in any case, an ISO
 // 6709 key, a QuickTime location box. Errs towards true.

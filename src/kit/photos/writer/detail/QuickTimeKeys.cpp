@@ -30,7 +30,7 @@ bool QuickTimeKeys::holdsKeys(const mp4::Box& meta) {
            handler->body.substr(8, 4) == "mdta";
 }
 
-mp4::Box QuickTimeKeys::emptyMeta() {
+mp4::Box QuickTimeKeys::emptyMeta(bool quickTime) {
     std::string handler(8, '\0');
     handler += "mdta";
     handler.append(12, '\0');
@@ -41,6 +41,7 @@ mp4::Box QuickTimeKeys::emptyMeta() {
     mp4::Box meta;
     meta.type = fourCC("meta");
     meta.container = true;
+    if (!quickTime) meta.body = std::string(4, '\0');
     meta.children = {mp4::leaf(fourCC("hdlr"), std::move(handler)),
                      mp4::leaf(fourCC("keys"), std::move(keys)), std::move(list)};
     return meta;

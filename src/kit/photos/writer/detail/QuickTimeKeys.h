@@ -17,8 +17,9 @@ namespace kit::photos::detail {
 class QuickTimeKeys {
 public:
     static bool holdsKeys(const mp4::Box& meta);
-    // A QuickTime-style meta box with a handler and empty tables.
-    static mp4::Box emptyMeta();
+    // A meta box with a handler and empty tables: QuickTime's kind, or ISO's that starts with a
+    // version and flags.
+    static mp4::Box emptyMeta(bool quickTime);
     // Nullopt when the tables are damaged.
     static std::optional<QuickTimeKeys> read(const mp4::Box& meta);
 

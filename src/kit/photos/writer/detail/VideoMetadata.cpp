@@ -251,6 +251,15 @@ std::optional<WriteError> copyWithZeros(PendingFile& out, int fd, ByteRange rang
     return std::nullopt;
 }
 
+// QuickTime files name their brand "qt  ", or, when old, none at all.
+bool isQuickTime(const SourceFile& source, const std::vector<TopBox>& boxes) {
+    const auto brand = std::find_if(boxes.begin(), boxes.end(),
+                                    [](const TopBox& box) { return box.type == fourCC("ftyp"); });
+    if (brand == boxes.end()) return true;
+    std::string major;
+    return source.read(brand->offset + brand->headerSize, 4, major) == 0 && major == "qt  ";
+}
+
 bool isMediaOrPadding(mp4::FourCC type) {
     switch (type) {
         case fourCC("ftyp"):
@@ -305,7 +314,7 @@ std::optional<WriteError> writeEditedVideo(const fs::path& source, PendingFile& 
     if (edit.creationTime) {
         if (auto error = setCreationTime(moov, *edit.creationTime, edit.utcOffset)) return error;
     }
-    if (auto error = editLocation(moov, edit)) return error;
+    if (auto error = editLocation(moov, edit, isQuickTime(file, boxes))) return error;
     std::vector<ByteRange> toZero;
     if (edit.dropLocationTracks) {
         if (auto error = stripLocationTracks(moov, file.fd(), fileSize, toZero)) return error;
