@@ -201,4 +201,14 @@ TEST(SharedImageDayWindow, RunsFromTheFirstMidnightToTheMidnightAfterTheLastDay)
     EXPECT_FALSE(sharedImageDayWindow({}));
 }
 
+TEST(SharedImageDayWindow, NoWindowWhenADayReachesPastTheClock) {
+    // A link may name the clock's first or last millisecond; their days start or end off it.
+    for (const char* text : {"a*9223372036854", "a*-9223372036854"}) {
+        const auto info = SharedImageInfo::parse(text);
+        ASSERT_TRUE(info) << text;
+        EXPECT_FALSE(sharedImageDayWindow({*info, {"b", localTime(2023, 12, 31, 12, 0, 0)}}))
+            << text;
+    }
+}
+
 }  // namespace

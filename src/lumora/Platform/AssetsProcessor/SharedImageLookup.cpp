@@ -26,6 +26,12 @@ std::optional<Clock::time_point> startOfLocalDay(Clock::time_point date, int day
     errno = 0;
     const std::time_t start = std::mktime(&local);
     if (start == static_cast<std::time_t>(-1) && errno != 0) return std::nullopt;
+    // The clock counts nanoseconds: the days of its first and last ticks reach past it.
+    constexpr auto kEarliest =
+        std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::min());
+    constexpr auto kLatest =
+        std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::max());
+    if (start < kEarliest.count() || start > kLatest.count()) return std::nullopt;
     return Clock::from_time_t(start);
 }
 
