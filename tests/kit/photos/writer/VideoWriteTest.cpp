@@ -223,6 +223,38 @@ TEST_P(RichVideoTest, LocationAndDateAreWrittenAndEveryStreamStays) {
               std::vector<std::string>{video_.filename().string()});
 }
 
+// XMP as Lightroom or exiftool leave it inside a video: a coordinate, a place name, a title, a
+// date.
+void addXmp(const fs::path& file) {
+    ASSERT_EQ(writer_test::run({"exiftool", "-q", "-overwrite_original", "-XMP:GPSLatitude=10.5",
+                                "-XMP:GPSLongitude=20.25", "-XMP:City=Lyon", "-XMP:Title=Walk",
+                                "-XMP:CreateDate=2001:02:03T04:05:06", file.string()})
+                  .exitCode,
+              0);
+    // The XMP box sits before the media when the movie box does, so the media moves with it.
+    ASSERT_EQ(videoTagsOf(file).value("XMP-exif:GPSLatitude", 0.0), 10.5);
+}
+
+TEST_P(RichVideoTest, XmpInsideFollowsTheLocationAndDate) {
+    addXmp(video_);
+    hashes_ = streamHashes(video_);
+    const GeoPoint point{-12.04637, -77.04279};
+    const auto instant = sys_days{year{2019} / 7 / 8} + hours(9) + minutes(10) + seconds(11);
+    const auto located = kit::photos::setLocation(video_, point);
+    ASSERT_FALSE(errorOf(located)) << describe(located);
+    const auto dated = kit::photos::setCreationDate(video_, instant, minutes(120));
+    ASSERT_FALSE(errorOf(dated)) << describe(dated);
+
+    const json tags = videoTagsOf(video_);
+    EXPECT_NEAR(tags.value("XMP-exif:GPSLatitude", 0.0), point.latitude, 1e-6) << tags.dump(1);
+    EXPECT_NEAR(tags.value("XMP-exif:GPSLongitude", 0.0), point.longitude, 1e-6);
+    EXPECT_EQ(tags.value("XMP-xmp:CreateDate", ""), "2019:07:08 11:10:11+02:00");
+    EXPECT_EQ(tags.value("XMP-dc:Title", ""), "Walk");
+    EXPECT_EQ(tags.value("XMP-photoshop:City", ""), "Lyon");
+    EXPECT_EQ(streamHashes(video_), hashes_);
+    EXPECT_EQ(streamsAndChapters(video_), streams_);
+}
+
 TEST_P(RichVideoTest, ADateAfter2040WidensTheHeadersThatHoldIt) {
     const auto instant = sys_days{year{2061} / 5 / 6} + hours(7) + minutes(8) + seconds(9);
     const auto dated = kit::photos::setCreationDate(video_, instant, minutes(0));
@@ -237,6 +269,8 @@ TEST_P(RichVideoTest, ADateAfter2040WidensTheHeadersThatHoldIt) {
 }
 
 TEST_P(RichVideoTest, ACopyWithoutLocationKeepsEveryStream) {
+    addXmp(video_);
+    hashes_ = streamHashes(video_);
     const auto located = kit::photos::setLocation(video_, GeoPoint{-22.95191, -43.21049});
     ASSERT_FALSE(errorOf(located)) << describe(located);
     const std::string before = writer_test::bytesOf(video_);
@@ -248,6 +282,9 @@ TEST_P(RichVideoTest, ACopyWithoutLocationKeepsEveryStream) {
     EXPECT_EQ(writer_test::bytesOf(video_), before);
     const json tags = embeddedTagsOf(copy);
     EXPECT_FALSE(writer_test::mentionsLocation(tags)) << tags.dump(1);
+    const json xmp = videoTagsOf(copy);
+    EXPECT_FALSE(xmp.contains("XMP-photoshop:City")) << xmp.dump(1);
+    EXPECT_EQ(xmp.value("XMP-dc:Title", ""), "Walk");
     EXPECT_EQ(streamHashes(copy), hashes_);
     EXPECT_EQ(streamsAndChapters(copy), streams_);
 }

@@ -17,6 +17,7 @@
 #include "kit/photos/writer/detail/Mp4Boxes.h"
 #include "kit/photos/writer/detail/PendingFile.h"
 #include "kit/photos/writer/detail/SampleTable.h"
+#include "kit/photos/writer/detail/VideoXmp.h"
 
 namespace kit::photos::detail {
 
@@ -65,6 +66,9 @@ struct TopBox {
     std::uint64_t size = 0;
     unsigned headerSize = 8;
     bool removed = false;
+    std::optional<std::string> replacement;  // the whole box, when edited
+
+    std::uint64_t newSize() const { return replacement ? replacement->size() : size; }
 };
 
 WriteError damaged(const fs::path& file, const std::string& why) {
@@ -102,7 +106,11 @@ std::variant<std::vector<TopBox>, WriteError> readTopLevel(const SourceFile& sou
             return unsupported(file, "it is not an MP4 or QuickTime file");
         }
         if (!parsed) return damaged(file, "a box at " + std::to_string(pos) + " has no size");
-        TopBox box{parsed->type, pos, parsed->size == 0 ? left : parsed->size, parsed->headerSize};
+        TopBox box;
+        box.type = parsed->type;
+        box.offset = pos;
+        box.size = parsed->size == 0 ? left : parsed->size;
+        box.headerSize = parsed->headerSize;
         if (box.size > left) {
             return damaged(file, "the " + mp4::fourCCText(box.type) + " box runs past the end");
         }
@@ -188,7 +196,7 @@ Layout layOut(const std::vector<TopBox>& boxes, std::size_t movie, std::uint64_t
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         layout.starts.push_back(layout.end);
         if (boxes[i].removed) continue;
-        layout.end += i == movie ? movieSize : boxes[i].size;
+        layout.end += i == movie ? movieSize : boxes[i].newSize();
     }
     return layout;
 }
@@ -203,7 +211,9 @@ std::optional<std::uint64_t> moved(std::uint64_t offset, const std::vector<TopBo
     if (after == boxes.begin()) return std::nullopt;
     const auto index = std::size_t(after - boxes.begin()) - 1;
     const TopBox& box = boxes[index];
-    if (index == movie || box.removed || offset >= box.offset + box.size) return std::nullopt;
+    if (index == movie || box.removed || box.replacement || offset >= box.offset + box.size) {
+        return std::nullopt;
+    }
     return layout.starts[index] + (offset - box.offset);
 }
 
@@ -258,6 +268,57 @@ bool isQuickTime(const SourceFile& source, const std::vector<TopBox>& boxes) {
     if (brand == boxes.end()) return true;
     std::string major;
     return source.read(brand->offset + brand->headerSize, 4, major) == 0 && major == "qt  ";
+}
+
+// The packet edited, or left as it is when it cannot be read and holds nothing the edit must
+// change (a copy without location drops such a box later if it names a location).
+std::optional<WriteError> editPacket(std::string& packet, const VideoEdit& edit) {
+    auto edited = editedXmpPacket(packet, edit);
+    if (auto* error = std::get_if<WriteError>(&edited)) {
+        const bool mustChange = edit.location != VideoEdit::Location::keep &&
+                                !edit.dropLocationTracks && mentionsLocation(packet);
+        if (mustChange ||
+            error->code == static_cast<std::int64_t>(WriteErrorCode::invalidArgument)) {
+            return *error;
+        }
+        return std::nullopt;
+    }
+    packet = std::move(std::get<std::string>(edited));
+    return std::nullopt;
+}
+
+std::optional<WriteError> editXmp(Box& moov, std::vector<TopBox>& boxes, const SourceFile& file,
+                                  const fs::path& source, const VideoEdit& edit) {
+    std::vector<Box*> userData;
+    if (Box* box = moov.child(fourCC("udta"))) userData.push_back(box);
+    for (auto& track : moov.children) {
+        if (track.type != fourCC("trak")) continue;
+        if (Box* box = track.child(fourCC("udta"))) userData.push_back(box);
+    }
+    for (Box* holder : userData) {
+        for (auto& box : holder->children) {
+            if (box.type != fourCC("XMP_") || box.container) continue;
+            if (auto error = editPacket(box.body, edit)) return error;
+        }
+    }
+    for (auto& box : boxes) {
+        if (box.type != fourCC("uuid") || box.size < box.headerSize + kXmpUuid.size()) continue;
+        std::string bytes;
+        if (const int error = file.read(box.offset + box.headerSize, kXmpUuid.size(), bytes)) {
+            return ioError("cannot read", source, error);
+        }
+        if (bytes != kXmpUuid) continue;
+        if (box.size > kMaxMovieBox) return unsupported(source, "its XMP box is too large");
+        if (const int error =
+                file.read(box.offset + box.headerSize + kXmpUuid.size(),
+                          std::size_t(box.size - box.headerSize - kXmpUuid.size()), bytes)) {
+            return ioError("cannot read", source, error);
+        }
+        if (auto error = editPacket(bytes, edit)) return error;
+        Box edited = mp4::leaf(fourCC("uuid"), std::string(kXmpUuid) + bytes);
+        box.replacement = mp4::serialize(edited);
+    }
+    return std::nullopt;
 }
 
 bool isMediaOrPadding(mp4::FourCC type) {
@@ -315,13 +376,18 @@ std::optional<WriteError> writeEditedVideo(const fs::path& source, PendingFile& 
         if (auto error = setCreationTime(moov, *edit.creationTime, edit.utcOffset)) return error;
     }
     if (auto error = editLocation(moov, edit, isQuickTime(file, boxes))) return error;
+    if (editsXmp(edit)) {
+        if (auto error = editXmp(moov, boxes, file, source, edit)) return error;
+    }
     std::vector<ByteRange> toZero;
     if (edit.dropLocationTracks) {
         if (auto error = stripLocationTracks(moov, file.fd(), fileSize, toZero)) return error;
         for (auto& box : boxes) {
             if (isMediaOrPadding(box.type)) continue;
             if (box.type == fourCC("GPS ") ||
-                rangeMentionsLocation(file.fd(), {box.offset, box.offset + box.size})) {
+                (box.replacement
+                     ? mentionsLocation(*box.replacement)
+                     : rangeMentionsLocation(file.fd(), {box.offset, box.offset + box.size}))) {
                 box.removed = true;
             }
         }
@@ -365,6 +431,10 @@ std::optional<WriteError> writeEditedVideo(const fs::path& source, PendingFile& 
         if (i == movie) {
             const std::string movieBytes = mp4::serialize(moov);
             if (auto error = out.write(std::as_bytes(std::span(movieBytes)))) return error;
+            continue;
+        }
+        if (box.replacement) {
+            if (auto error = out.write(std::as_bytes(std::span(*box.replacement)))) return error;
             continue;
         }
         if (auto error =
