@@ -190,80 +190,120 @@ std::string nmeaAngle(double degrees, int wholeDigits) {
 
 }  // namespace
 
+namespace {
+
+// A timed metadata track ("meta" handler) of `samples`, one chunk at `mediaOffset`, described
+// by `sampleEntry`.
+std::string metadataTrack(std::uint32_t trackId, std::uint32_t mediaOffset,
+                          const std::string& sampleEntry, const std::vector<std::string>& samples) {
+    const auto count = std::uint32_t(samples.size());
+    std::string trackHeader;
+    put32(trackHeader, 0);  // created
+    put32(trackHeader, 0);  // modified
+    put32(trackHeader, trackId);
+    put32(trackHeader, 0);
+    put32(trackHeader, 1000);  // duration in the movie's time scale (ffmpeg's 1000)
+    trackHeader.append(16, '\0');
+    for (std::uint32_t value : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u}) {
+        put32(trackHeader, value);
+    }
+    put32(trackHeader, 0);
+    put32(trackHeader, 0);
+
+    std::string mediaHeader;
+    put32(mediaHeader, 0);
+    put32(mediaHeader, 0);
+    put32(mediaHeader, 1000);
+    put32(mediaHeader, 1000);
+    put16(mediaHeader, 0x55c4);  // "und"
+    put16(mediaHeader, 0);
+
+    std::string handler;
+    put32(handler, 0);
+    handler += "meta";
+    handler.append(12, '\0');
+    handler += std::string("MetadataHandler") + '\0';
+
+    std::string references;
+    put32(references, 1);
+    references += fullBox("url ", 1, "");
+
+    std::string descriptions;
+    put32(descriptions, 1);
+    descriptions += sampleEntry;
+
+    std::string times;
+    put32(times, 1);
+    put32(times, count);
+    put32(times, 1000 / count);
+    std::string chunks;
+    put32(chunks, 1);
+    put32(chunks, 1);
+    put32(chunks, count);
+    put32(chunks, 1);
+    std::string sizes;
+    put32(sizes, 0);
+    put32(sizes, count);
+    for (const auto& sample : samples) put32(sizes, std::uint32_t(sample.size()));
+    std::string offsets;
+    put32(offsets, 1);
+    put32(offsets, mediaOffset);
+
+    const std::string table =
+        box("stbl", fullBox("stsd", 0, descriptions) + fullBox("stts", 0, times) +
+                        fullBox("stsc", 0, chunks) + fullBox("stsz", 0, sizes) +
+                        fullBox("stco", 0, offsets));
+    const std::string info =
+        box("minf", fullBox("nmhd", 0, "") + box("dinf", fullBox("dref", 0, references)) + table);
+    return box("trak", fullBox("tkhd", 1, trackHeader) +
+                           box("mdia", fullBox("mdhd", 0, mediaHeader) +
+                                           fullBox("hdlr", 0, handler) + info));
+}
+
+// A sample entry's fixed part: six reserved bytes and the data reference.
+std::string sampleEntryHead() {
+    std::string head(6, '\0');
+    put16(head, 1);
+    return head;
+}
+
+void appendMetadataTrack(const fs::path& file, const std::string& sampleEntry,
+                         const std::vector<std::string>& samples) {
+    std::string media;
+    for (const auto& sample : samples) media += sample;
+    appendToMovie(
+        file,
+        [&](std::uint32_t trackId, std::uint32_t mediaOffset) {
+            return metadataTrack(trackId, mediaOffset, sampleEntry, samples);
+        },
+        media);
+}
+
+}  // namespace
+
 void makeGpsTelemetryClip(const fs::path& file, kit::photos::GeoPoint point) {
     makePlainClip(file);
-    constexpr std::uint32_t kSamples = 4;
-    std::string samples;
-    for (std::uint32_t i = 0; i < kSamples; ++i) {
-        samples += cammPosition({point.latitude + i * 1e-4, point.longitude});
+    std::vector<std::string> samples;
+    for (int i = 0; i < 4; ++i) {
+        samples.push_back(cammPosition({point.latitude + i * 1e-4, point.longitude}));
     }
-    const std::uint32_t sampleSize = std::uint32_t(samples.size() / kSamples);
+    appendMetadataTrack(file, box("camm", sampleEntryHead()), samples);
+}
 
-    const auto track = [&](std::uint32_t trackId, std::uint32_t mediaOffset) {
-        std::string trackHeader;
-        put32(trackHeader, 0);  // created
-        put32(trackHeader, 0);  // modified
-        put32(trackHeader, trackId);
-        put32(trackHeader, 0);
-        put32(trackHeader, 1000);  // duration in the movie's time scale (ffmpeg's 1000)
-        trackHeader.append(16, '\0');
-        for (std::uint32_t value : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u}) {
-            put32(trackHeader, value);
-        }
-        put32(trackHeader, 0);
-        put32(trackHeader, 0);
-
-        std::string mediaHeader;
-        put32(mediaHeader, 0);
-        put32(mediaHeader, 0);
-        put32(mediaHeader, 1000);
-        put32(mediaHeader, 1000);
-        put16(mediaHeader, 0x55c4);  // "und"
-        put16(mediaHeader, 0);
-
-        std::string handler;
-        put32(handler, 0);
-        handler += "meta";
-        handler.append(12, '\0');
-        handler += std::string("CameraMetadataMotionHandler") + '\0';
-
-        std::string references;
-        put32(references, 1);
-        references += fullBox("url ", 1, "");
-
-        std::string entry(6, '\0');
-        put16(entry, 1);
-        std::string descriptions;
-        put32(descriptions, 1);
-        descriptions += box("camm", entry);
-
-        std::string times;
-        put32(times, 1);
-        put32(times, kSamples);
-        put32(times, 1000 / kSamples);
-        std::string chunks;
-        put32(chunks, 1);
-        put32(chunks, 1);
-        put32(chunks, kSamples);
-        put32(chunks, 1);
-        std::string sizes;
-        put32(sizes, sampleSize);
-        put32(sizes, kSamples);
-        std::string offsets;
-        put32(offsets, 1);
-        put32(offsets, mediaOffset);
-
-        const std::string table =
-            box("stbl", fullBox("stsd", 0, descriptions) + fullBox("stts", 0, times) +
-                            fullBox("stsc", 0, chunks) + fullBox("stsz", 0, sizes) +
-                            fullBox("stco", 0, offsets));
-        const std::string info = box(
-            "minf", fullBox("nmhd", 0, "") + box("dinf", fullBox("dref", 0, references)) + table);
-        return box("trak", fullBox("tkhd", 1, trackHeader) +
-                               box("mdia", fullBox("mdhd", 0, mediaHeader) +
-                                               fullBox("hdlr", 0, handler) + info));
-    };
-    appendToMovie(file, track, samples);
+void makeTimedMetadataClip(const fs::path& file, const std::string& key, const std::string& value) {
+    makePlainClip(file);
+    // Apple's metadata entry: a key table whose key 1 is `key`, typed as UTF-8 text.
+    std::string name("mdta");
+    name += key;
+    std::string type;
+    put32(type, 0);  // well-known types
+    put32(type, 1);  // UTF-8
+    const std::string keys = box("keys", box("\0\0\0\1", box("keyd", name) + box("dtyp", type)));
+    std::string sample;
+    put32(sample, std::uint32_t(value.size() + 8));
+    put32(sample, 1);
+    sample += value;
+    appendMetadataTrack(file, box("mebx", sampleEntryHead() + keys), {sample, sample});
 }
 
 void makeDashcamClip(const fs::path& file, kit::photos::GeoPoint point) {

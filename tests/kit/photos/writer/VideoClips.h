@@ -19,6 +19,10 @@ void makeRichClip(const std::filesystem::path& file);
 // `point`, its bytes in a media data box of their own after the movie box.
 void makeGpsTelemetryClip(const std::filesystem::path& file, kit::photos::GeoPoint point);
 
+// A clip with an Apple timed metadata track ("mebx") whose samples give `key` the text `value`.
+void makeTimedMetadataClip(const std::filesystem::path& file, const std::string& key,
+                           const std::string& value);
+
 // A clip as Novatek-based dashcams write them: a "gps " box in the movie box lists a GPS block
 // ("freeGPS " and an NMEA sentence with `point`) that lies among the media data.
 void makeDashcamClip(const std::filesystem::path& file, kit::photos::GeoPoint point);

@@ -352,6 +352,58 @@ TEST_F(TelemetryVideoTest, ANewLocationKeepsTheTelemetry) {
               std::string::npos);
 }
 
+// Apple timed metadata: a track keyed by location goes from a copy without location, one keyed
+// by anything else stays.
+struct TimedMetadata {
+    const char* name;
+    const char* key;
+    const char* value;
+    bool carriesLocation;
+};
+
+void PrintTo(const TimedMetadata& metadata, std::ostream* out) {
+    *out << metadata.name;
+}
+
+class TimedMetadataTest : public ::testing::TestWithParam<TimedMetadata> {};
+
+TEST_P(TimedMetadataTest, ACopyWithoutLocationKeepsOnlyTracksWithoutPositions) {
+    TempFolder folder;
+    const fs::path video = folder.path() / "keyed.mov";
+    writer_test::makeTimedMetadataClip(video, GetParam().key, GetParam().value);
+    const json before = embeddedTagsOf(video);
+    ASSERT_EQ(writer_test::mentionsLocation(before), GetParam().carriesLocation) << before.dump(1);
+    // Readers find the value (a location as coordinates).
+    if (!GetParam().carriesLocation) {
+        ASSERT_NE(before.dump().find(GetParam().value), std::string::npos) << before.dump(1);
+    }
+    const std::string hashes = streamHashes(video);
+
+    const auto copied = kit::photos::copyWithoutLocation(video);
+    ASSERT_FALSE(errorOf(copied)) << describe(copied);
+
+    const fs::path copy = std::get<fs::path>(copied);
+    const json after = embeddedTagsOf(copy);
+    EXPECT_FALSE(writer_test::mentionsLocation(after)) << after.dump(1);
+    const bool valueLeft = writer_test::bytesOf(copy).find(GetParam().value) != std::string::npos;
+    EXPECT_EQ(valueLeft, !GetParam().carriesLocation);
+    if (GetParam().carriesLocation) {
+        EXPECT_EQ(pictureHashes(copy), pictureHashes(video));
+        EXPECT_EQ(streamsAndChapters(copy).at("streams").size(), 1u);
+    } else {
+        EXPECT_EQ(streamHashes(copy), hashes);
+        EXPECT_NE(after.dump().find(GetParam().value), std::string::npos) << after.dump(1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TimedMetadataTest,
+    ::testing::Values(TimedMetadata{"Location", "com.apple.quicktime.location.ISO6709",
+                                    "+48.8584+002.2945+034.000/", true},
+                      TimedMetadata{"SceneIlluminance", "com.apple.quicktime.scene-illuminance",
+                                    "LumoraLux", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class DashcamVideoTest : public ::testing::Test {
 protected:
     void SetUp() override {
