@@ -339,6 +339,37 @@ std::string dashcamBlockAtListedOffset(const fs::path& file) {
     return bytes.substr(offset, 12);
 }
 
+void makeFragmentedClip(const fs::path& file, const std::string& layout) {
+    ffmpeg({"-f",         "lavfi", "-i",        "testsrc=size=96x64:rate=10",
+            "-f",         "lavfi", "-i",        "sine=d=2",
+            "-t",         "2",     "-c:v",      "libx264",
+            "-g",         "5",     "-pix_fmt",  "yuv420p",
+            "-c:a",       "aac",   "-movflags", layout,
+            file.string()});
+}
+
+int fragmentIndexEntries(const fs::path& file) {
+    const std::string bytes = readAll(file);
+    int entries = 0;
+    for (std::size_t at = bytes.find("tfra"); at != std::string::npos;
+         at = bytes.find("tfra", at + 4)) {
+        const bool wide = bytes.at(at + 4) == 1;
+        const std::uint32_t lengths = get32(bytes, at + 12);
+        const std::uint32_t count = get32(bytes, at + 16);
+        const std::size_t numbers = ((lengths >> 4) & 3) + ((lengths >> 2) & 3) + (lengths & 3) + 3;
+        std::size_t pos = at + 20;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            pos += wide ? 8 : 4;
+            std::uint64_t offset = get32(bytes, pos);
+            if (wide) offset = (offset << 32) | get32(bytes, pos + 4);
+            pos += (wide ? 8 : 4) + numbers;
+            if (offset + 8 > bytes.size() || bytes.compare(offset + 4, 4, "moof") != 0) return -1;
+            ++entries;
+        }
+    }
+    return entries;
+}
+
 std::string cammCoordinateBytes(double value) {
     return littleEndianDouble(value);
 }

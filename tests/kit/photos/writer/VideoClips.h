@@ -31,6 +31,13 @@ void makeDashcamClip(const std::filesystem::path& file, kit::photos::GeoPoint po
 // points right); empty when it points past the end.
 std::string dashcamBlockAtListedOffset(const std::filesystem::path& file);
 
+// A two-second clip of picture and sound in fragments, laid out as ffmpeg's `-movflags layout`.
+void makeFragmentedClip(const std::filesystem::path& file, const std::string& layout);
+
+// How many fragments the random access index ("tfra") lists, or -1 when one of its offsets does
+// not point at a fragment.
+int fragmentIndexEntries(const std::filesystem::path& file);
+
 // The bytes of one coordinate as a "camm" sample holds it (a little-endian double).
 std::string cammCoordinateBytes(double value);
 

@@ -444,6 +444,52 @@ TEST_F(DashcamVideoTest, ANewLocationKeepsTheGpsListPointingAtItsBlocks) {
     EXPECT_EQ(pictureHashes(video_), pictures_);
 }
 
+// Fragmented clips: the fragments' absolute offsets (ffmpeg's base data offsets, the random
+// access index) follow the movie box when it grows, and a segment index stays valid.
+class FragmentedVideoTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FragmentedVideoTest, LocationAndDateAreWrittenAndEveryPacketStays) {
+    TempFolder folder;
+    const fs::path video = folder.path() / "stream.mp4";
+    writer_test::makeFragmentedClip(video, GetParam());
+    const std::string hashes = streamHashes(video);
+    const int indexed = writer_test::fragmentIndexEntries(video);
+    ASSERT_GE(indexed, 0);
+
+    const GeoPoint point{35.65858, 139.74543};
+    const auto located = kit::photos::setLocation(video, point);
+    ASSERT_FALSE(errorOf(located)) << describe(located);
+    const auto dated =
+        kit::photos::setCreationDate(video, sys_days{year{2022} / 10 / 11}, minutes(540));
+    ASSERT_FALSE(errorOf(dated)) << describe(dated);
+
+    EXPECT_EQ(streamHashes(video), hashes);
+    EXPECT_EQ(writer_test::fragmentIndexEntries(video), indexed);
+    const json tags = videoTagsOf(video);
+    EXPECT_EQ(tags.value("QuickTime:CreateDate", ""), "2022:10:11 00:00:00") << tags.dump(1);
+    const auto points = coordinatesIn(tags);
+    ASSERT_FALSE(points.empty()) << tags.dump(1);
+    EXPECT_NEAR(points.front().latitude, point.latitude, 1e-4);
+
+    const auto copied = kit::photos::copyWithoutLocation(video);
+    ASSERT_FALSE(errorOf(copied)) << describe(copied);
+    const fs::path copy = std::get<fs::path>(copied);
+    EXPECT_FALSE(writer_test::mentionsLocation(embeddedTagsOf(copy)));
+    EXPECT_EQ(streamHashes(copy), hashes);
+    EXPECT_EQ(writer_test::fragmentIndexEntries(copy), indexed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, FragmentedVideoTest,
+                         ::testing::Values("frag_keyframe+empty_moov",
+                                           "frag_keyframe+empty_moov+default_base_moof",
+                                           "frag_keyframe+empty_moov+global_sidx"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::erase(name, '_');
+                             std::replace(name.begin(), name.end(), '+', '_');
+                             return name;
+                         });
+
 // Damaged or unusual files are refused, and neither the original nor a half-written file is
 // left changed or behind.
 struct BadVideo {
@@ -518,12 +564,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    });
                                },
                                kit::photos::WriteErrorCode::corruptFile},
-                      BadVideo{"Fragmented",
+                      BadVideo{"MediaInAnotherFile",
                                [](const fs::path& file) {
-                                   writer_test::run({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                                                     "testsrc=size=96x64:rate=10", "-t", "1",
-                                                     "-c:v", "libx264", "-movflags",
-                                                     "frag_keyframe+empty_moov", file.string()});
+                                   damage(file, [](std::string& bytes) {
+                                       // The data reference's flags no longer say "in this file".
+                                       bytes.at(bytes.find("url ") + 7) = 0;
+                                   });
                                },
                                kit::photos::WriteErrorCode::unsupportedFormat}),
     [](const auto& info) { return std::string(info.param.name); });

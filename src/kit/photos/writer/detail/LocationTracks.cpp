@@ -132,8 +132,8 @@ std::optional<std::vector<ByteRange>> listedBlocks(const Box& box, std::uint64_t
 }
 
 // Decides whether a track carries positions; its sample bytes are read only for formats that
-// say nothing of their content.
-bool tracksPositions(const Box& track, int fd) {
+// say nothing of their content. Nullopt when those samples lie in fragments, unread.
+std::optional<bool> tracksPositions(const Box& track, int fd, bool fragmented) {
     const Box* media = track.child(fourCC("mdia"));
     const Box* handler = media ? media->child(fourCC("hdlr")) : nullptr;
     const Box* table = track.find({fourCC("mdia"), fourCC("minf"), fourCC("stbl")});
@@ -154,6 +154,7 @@ bool tracksPositions(const Box& track, int fd) {
         (handler && handler->body.size() > 24 && mentionsLocation(handler->body.substr(24)))) {
         return true;
     }
+    if (fragmented) return std::nullopt;
     if (!table) return false;
     const auto ranges = sampleRanges(*table);
     // Samples that cannot be found cannot be checked either.
@@ -168,7 +169,7 @@ bool rangeMentionsLocation(int fd, ByteRange range) {
 }
 
 std::optional<WriteError> stripLocationTracks(Box& moov, int fd, std::uint64_t fileSize,
-                                              std::vector<ByteRange>& toZero) {
+                                              bool fragmented, std::vector<ByteRange>& toZero) {
     for (auto& box : moov.children) {
         if (box.type == fourCC("trak")) {
             for (auto& inner : box.children) {
@@ -187,7 +188,13 @@ std::optional<WriteError> stripLocationTracks(Box& moov, int fd, std::uint64_t f
             toZero.insert(toZero.end(), blocks->begin(), blocks->end());
             continue;
         }
-        if (box.type == fourCC("trak") && tracksPositions(box, fd)) {
+        const auto positions =
+            box.type == fourCC("trak") ? tracksPositions(box, fd, fragmented) : false;
+        // Fragments hold the samples of every track; taking one out would rewrite them all.
+        if (fragmented && positions != false) {
+            return notRemovable("a fragmented video's track may log positions");
+        }
+        if (positions == true) {
             const Box* table = box.find({fourCC("mdia"), fourCC("minf"), fourCC("stbl")});
             const auto ranges = table ? sampleRanges(*table) : std::nullopt;
             if (!ranges) return notRemovable("the samples of a location track cannot be found");

@@ -14,9 +14,10 @@
 namespace kit::photos::detail {
 
 // Removes those tracks and boxes from `moov` and adds the bytes of their samples, which stay in
-// the media data, to `toZero`. Fails with locationNotRemovable when some cannot be found.
+// the media data, to `toZero`. Fails with locationNotRemovable when some cannot be found, and
+// for a `fragmented` movie with a track that may log positions.
 std::optional<WriteError> stripLocationTracks(mp4::Box& moov, int fd, std::uint64_t fileSize,
-                                              std::vector<ByteRange>& toZero);
+                                              bool fragmented, std::vector<ByteRange>& toZero);
 
 // Whether the bytes of `range` in `fd` name a location (see mentionsLocation()).
 bool rangeMentionsLocation(int fd, ByteRange range);

@@ -17,6 +17,9 @@ bool isStrictContainer(FourCC type) {
         case fourCC("edts"):
         case fourCC("dinf"):
         case fourCC("mvex"):
+        case fourCC("moof"):
+        case fourCC("traf"):
+        case fourCC("mfra"):
             return true;
         default:
             return false;

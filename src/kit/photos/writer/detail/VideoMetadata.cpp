@@ -162,6 +162,109 @@ void moveListedBlocks(Box& list,
     }
 }
 
+// Calls `visit(type, offset of body, size of body)` for each box in `bytes`; false when one
+// overruns them.
+bool forEachBox(std::string_view bytes,
+                const std::function<bool(mp4::FourCC, std::size_t, std::size_t)>& visit) {
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const auto header = mp4::readHeader(bytes.substr(pos));
+        if (!header) return false;
+        const std::uint64_t size = header->size == 0 ? bytes.size() - pos : header->size;
+        if (size < header->headerSize || size > bytes.size() - pos) return false;
+        if (!visit(header->type, pos + header->headerSize,
+                   std::size_t(size) - header->headerSize)) {
+            return false;
+        }
+        pos += std::size_t(size);
+    }
+    return true;
+}
+
+// Fragments may name absolute file offsets: a track fragment's base data offset and the random
+// access index's fragment offsets. They are moved in place; the boxes keep their size.
+std::optional<WriteError> moveFragmentOffsets(
+    std::vector<TopBox>& boxes, const SourceFile& file, const fs::path& source,
+    const std::function<std::optional<std::uint64_t>(std::uint64_t)>& to) {
+    bool outside = false;
+    bool changed = false;
+    const auto move = [&](std::string& bytes, std::size_t at, bool wide) {
+        changed = true;
+        mp4::Reader in{std::string_view(bytes).substr(at)};
+        const std::uint64_t offset = wide ? in.u64() : in.u32();
+        const auto moved = to(offset);
+        if (!moved || (!wide && *moved > 0xffffffffu)) {
+            outside = true;
+        } else if (wide) {
+            mp4::setU64(bytes, at, *moved);
+        } else {
+            mp4::setU32(bytes, at, std::uint32_t(*moved));
+        }
+    };
+    for (auto& box : boxes) {
+        const bool fragment = box.type == fourCC("moof");
+        if (box.removed || (!fragment && box.type != fourCC("mfra"))) continue;
+        if (box.size > kMaxMovieBox) return unsupported(source, "a fragment is too large");
+        std::string bytes;
+        if (const int error = file.read(box.offset, std::size_t(box.size), bytes)) {
+            return ioError("cannot read", source, error);
+        }
+        const std::string_view body = std::string_view(bytes).substr(box.headerSize);
+        const std::size_t base = box.headerSize;
+        const bool readable =
+            forEachBox(body, [&](mp4::FourCC type, std::size_t at, std::size_t size) {
+                const bool index = !fragment && type == fourCC("tfra");
+                if (type != fourCC("traf") && !index) return true;
+                if (index) {
+                    mp4::Reader in{body.substr(at, size)};
+                    const bool wide = in.u8() == 1;
+                    in.take(7);
+                    const std::uint32_t lengths = in.u32();
+                    const std::uint32_t count = in.u32();
+                    const std::size_t numbers =
+                        ((lengths >> 4) & 3) + ((lengths >> 2) & 3) + (lengths & 3) + 3;
+                    for (std::uint32_t i = 0; i < count && in.ok; ++i) {
+                        in.take(wide ? 8 : 4);  // time
+                        const std::size_t offsetAt = base + at + in.pos;
+                        in.take((wide ? 8 : 4) + numbers);
+                        if (in.ok) move(bytes, offsetAt, wide);
+                    }
+                    return in.ok;
+                }
+                return forEachBox(body.substr(at, size), [&](mp4::FourCC inner, std::size_t innerAt,
+                                                             std::size_t innerSize) {
+                    if (inner != fourCC("tfhd")) return true;
+                    mp4::Reader in{body.substr(at + innerAt, innerSize)};
+                    const std::uint32_t flags = in.u32() & 0xffffff;
+                    in.u32();  // track
+                    if ((flags & 1) == 0) return in.ok;
+                    if (in.left() < 8) return false;
+                    move(bytes, base + at + innerAt + 8, true);
+                    return true;
+                });
+            });
+        if (!readable) return damaged(source, "a fragment's boxes overrun it");
+        if (outside) return damaged(source, "a fragment's data lies outside the file");
+        if (changed) box.replacement = std::move(bytes);
+        changed = false;
+    }
+    return std::nullopt;
+}
+
+// A segment index gives sizes of what follows it, which must stay as they are.
+std::optional<WriteError> checkSegmentIndex(const std::vector<TopBox>& boxes, std::size_t movie,
+                                            std::uint64_t movieSize, const fs::path& source) {
+    bool indexed = false;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const TopBox& box = boxes[i];
+        const std::uint64_t size = i == movie ? movieSize : box.newSize();
+        if (indexed && (box.removed || size != box.size)) {
+            return unsupported(source, "its segment index would no longer match its fragments");
+        }
+        indexed = indexed || box.type == fourCC("sidx");
+    }
+    return std::nullopt;
+}
+
 // Media data in other files keeps its offsets in those files, which this edit cannot follow.
 bool refersToOtherFiles(const Box& moov) {
     for (const auto& track : moov.children) {
@@ -211,7 +314,8 @@ std::optional<std::uint64_t> moved(std::uint64_t offset, const std::vector<TopBo
     if (after == boxes.begin()) return std::nullopt;
     const auto index = std::size_t(after - boxes.begin()) - 1;
     const TopBox& box = boxes[index];
-    if (index == movie || box.removed || box.replacement || offset >= box.offset + box.size) {
+    const bool resized = box.replacement && box.replacement->size() != box.size;
+    if (index == movie || box.removed || resized || offset >= box.offset + box.size) {
         return std::nullopt;
     }
     return layout.starts[index] + (offset - box.offset);
@@ -321,11 +425,16 @@ std::optional<WriteError> editXmp(Box& moov, std::vector<TopBox>& boxes, const S
     return std::nullopt;
 }
 
+// Boxes that hold media, its description or nothing.
 bool isMediaOrPadding(mp4::FourCC type) {
     switch (type) {
         case fourCC("ftyp"):
+        case fourCC("styp"):
         case fourCC("moov"):
         case fourCC("mdat"):
+        case fourCC("moof"):
+        case fourCC("mfra"):
+        case fourCC("sidx"):
         case fourCC("free"):
         case fourCC("skip"):
         case fourCC("wide"):
@@ -350,8 +459,9 @@ std::optional<WriteError> writeEditedVideo(const fs::path& source, PendingFile& 
     if (auto* error = std::get_if<WriteError>(&read)) return *error;
     auto& boxes = std::get<std::vector<TopBox>>(read);
     std::size_t movie = boxes.size();
+    bool fragmented = false;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        if (boxes[i].type == fourCC("moof")) return unsupported(source, "it is fragmented");
+        fragmented = fragmented || boxes[i].type == fourCC("moof");
         if (boxes[i].type != fourCC("moov")) continue;
         if (movie != boxes.size()) return damaged(source, "it has two movie boxes");
         movie = i;
@@ -369,7 +479,7 @@ std::optional<WriteError> writeEditedVideo(const fs::path& source, PendingFile& 
     if (!parsed) return damaged(source, "a box in its movie box overruns it");
     Box& moov = *parsed;
     bytes.clear();
-    if (moov.child(fourCC("mvex"))) return unsupported(source, "it is fragmented");
+    fragmented = fragmented || moov.child(fourCC("mvex"));
     if (refersToOtherFiles(moov)) return unsupported(source, "its media lies in other files");
 
     if (edit.creationTime) {
@@ -381,7 +491,9 @@ std::optional<WriteError> writeEditedVideo(const fs::path& source, PendingFile& 
     }
     std::vector<ByteRange> toZero;
     if (edit.dropLocationTracks) {
-        if (auto error = stripLocationTracks(moov, file.fd(), fileSize, toZero)) return error;
+        if (auto error = stripLocationTracks(moov, file.fd(), fileSize, fragmented, toZero)) {
+            return error;
+        }
         for (auto& box : boxes) {
             if (isMediaOrPadding(box.type)) continue;
             if (box.type == fourCC("GPS ") ||
@@ -418,12 +530,14 @@ std::optional<WriteError> writeEditedVideo(const fs::path& source, PendingFile& 
     }
 
     const Layout layout = layOut(boxes, movie, movieSize);
+    const auto to = [&](std::uint64_t offset) {
+        return moved(offset, boxes, movie, layout, fileSize);
+    };
     for (auto& box : moov.children) {
-        if (box.type != fourCC("gps ")) continue;
-        moveListedBlocks(box, [&](std::uint64_t offset) {
-            return moved(offset, boxes, movie, layout, fileSize);
-        });
+        if (box.type == fourCC("gps ")) moveListedBlocks(box, to);
     }
+    if (auto error = moveFragmentOffsets(boxes, file, source, to)) return error;
+    if (auto error = checkSegmentIndex(boxes, movie, movieSize, source)) return error;
 
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const TopBox& box = boxes[i];

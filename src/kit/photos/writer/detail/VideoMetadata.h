@@ -24,8 +24,10 @@ struct VideoEdit {
 
 class PendingFile;
 
-// Writes the whole edited video into `out`, which is empty. `source` is only read. Layouts this
-// cannot rewrite safely (fragmented movies, media in other files) are refused.
+// Writes the whole edited video into `out`, which is empty. `source` is only read. Damaged boxes
+// are refused as corruptFile; layouts this cannot rewrite safely (media in other files, absolute
+// sample information offsets, a segment index over boxes that change size) as
+// unsupportedFormat.
 std::optional<WriteError> writeEditedVideo(const std::filesystem::path& source, PendingFile& out,
                                            const VideoEdit& edit);
 
