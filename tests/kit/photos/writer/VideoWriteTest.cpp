@@ -66,12 +66,10 @@ protected:
         tagsBefore_ = writer_test::withoutFileTags(videoTagsOf(video_));
     }
 
-    // Every tag but `changed` reads back with its value as before. A remux lays the boxes out
-    // anew: where they sit, the muxer's own handler and placeholder boxes and its software stamp
-    // (as an image's XMP toolkit) are not compared.
+    // Every tag but `changed` reads back with its value as before. The media data moves when the
+    // movie box before it grows, so where it sits is not compared.
     void expectOnlyChanged(const fs::path& file, std::vector<std::string> changed) {
-        changed.insert(changed.end(),
-                       {"Offset", "HandlerVendorID", "Wide", "Encoder", "SoftwareVersion"});
+        changed.push_back("Offset");
         const json after =
             writer_test::without(writer_test::withoutFileTags(videoTagsOf(file)), changed);
         const json before = writer_test::without(tagsBefore_, changed);
@@ -137,9 +135,8 @@ TEST_P(VideoWriteTest, CreationDateIsWrittenInUtc) {
     ASSERT_FALSE(points.empty());
     for (const auto& found : points) EXPECT_NEAR(found.latitude, 10.5, 1e-4);
     EXPECT_EQ(writer_test::pixelsOf(video_), frames_);
-    // The date's own fields, and the location re-expressed in the muxer's boxes (its coordinates
-    // checked above).
-    expectOnlyChanged(video_, {"Date", "CreationTime", "GPS", "Location"});
+    // Only the date's own fields.
+    expectOnlyChanged(video_, {"Date", "CreationTime"});
 }
 
 TEST_P(VideoWriteTest, CopyWithoutLocationLeavesTheOriginal) {
