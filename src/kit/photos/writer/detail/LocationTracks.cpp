@@ -88,7 +88,8 @@ std::uint32_t formatOf(const Box* sampleDescriptions) {
 }
 
 // Metadata in a user data or meta box: position boxes go, and so do boxes, list items and
-// values that name a location. A cover picture is an image, read as one.
+// values that name a location. A cover picture is not searched: words would turn up in its
+// compressed bytes by chance.
 void stripMetadata(Box& holder) {
     if (!holder.container) return;
     std::erase_if(holder.children, [](const Box& box) {
@@ -115,17 +116,24 @@ bool isMetadataHolder(mp4::FourCC type) {
 }
 
 // Novatek dashcams list their GPS blocks, which lie among the media data, in a "gps " box:
-// version, count, then each block's offset and size.
-std::optional<std::vector<ByteRange>> listedBlocks(const Box& box, std::uint64_t fileSize) {
+// version, count, then each block's offset and size. Only entries that lead to a "freeGPS "
+// block count: other cameras fill a box of that name with a log of their own, which goes with
+// the box.
+std::vector<ByteRange> listedBlocks(const Box& box, int fd, std::uint64_t fileSize) {
     mp4::Reader in{box.body};
     in.u32();
     const std::uint32_t count = in.u32();
-    if (!in.ok) return std::nullopt;
     std::vector<ByteRange> blocks;
-    for (std::uint32_t i = 0; i < count && in.left() >= 8; ++i) {
+    if (!in.ok || count > in.left() / 8) return blocks;
+    for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint64_t offset = in.u32();
         const std::uint64_t size = in.u32();
-        if (offset + size > fileSize) return std::nullopt;
+        char head[12];
+        if (size < sizeof head || offset + size > fileSize ||
+            ::pread(fd, head, sizeof head, static_cast<off_t>(offset)) != sizeof head ||
+            std::string_view(head + 4, 8) != "freeGPS ") {
+            continue;
+        }
         blocks.push_back({offset, offset + size});
     }
     return blocks;
@@ -183,9 +191,8 @@ std::optional<WriteError> stripLocationTracks(Box& moov, int fd, std::uint64_t f
     std::vector<Box> kept;
     for (auto& box : moov.children) {
         if (box.type == fourCC("gps ")) {
-            const auto blocks = listedBlocks(box, fileSize);
-            if (!blocks) return notRemovable("its GPS block list is damaged");
-            toZero.insert(toZero.end(), blocks->begin(), blocks->end());
+            const auto blocks = listedBlocks(box, fd, fileSize);
+            toZero.insert(toZero.end(), blocks.begin(), blocks.end());
             continue;
         }
         const auto positions =

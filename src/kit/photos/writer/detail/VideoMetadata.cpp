@@ -148,13 +148,15 @@ std::optional<WriteError> collectOffsets(Box& moov, const fs::path& file,
 }
 
 // A dashcam's list of its GPS blocks, which lie among the media data: version, count, then
-// each block's 32-bit offset and size. Blocks it cannot place keep their offsets.
+// each block's 32-bit offset and size. Blocks it cannot place keep their offsets, and a box of
+// that name that is no such list stays as it is.
 void moveListedBlocks(Box& list,
                       const std::function<std::optional<std::uint64_t>(std::uint64_t)>& to) {
     mp4::Reader in{list.body};
     in.take(4);
     const std::uint32_t count = in.u32();
-    for (std::uint32_t i = 0; i < count && in.ok && in.left() >= 8; ++i) {
+    if (!in.ok || count > in.left() / 8) return;
+    for (std::uint32_t i = 0; i < count; ++i) {
         const std::size_t at = in.pos;
         const auto offset = to(in.u32());
         in.u32();
