@@ -223,6 +223,7 @@ std::optional<WriteError> editLocation(Box& moov, const VideoEdit& edit, bool qu
         moov.children.push_back(std::move(box));
         userData = &moov.children.back();
     }
+    if (!userData->container) return damaged("user data");
     std::string position;
     mp4::putU16(position, static_cast<std::uint16_t>(text.size()));
     mp4::putU16(position, kUndetermined);
