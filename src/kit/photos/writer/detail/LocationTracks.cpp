@@ -38,10 +38,24 @@ bool isPositionBox(mp4::FourCC type) {
     }
 }
 
-// Sample formats of telemetry tracks that log positions among other readings.
+// Sample formats of telemetry tracks that log positions among other readings, in binary
+// records no word search would find: GoPro, Google street view cameras, Sony, Canon, DJI
+// drones, Parrot drones, GM cars, Rove dashcams.
 bool isTelemetryFormat(mp4::FourCC format) {
-    return format == fourCC("gpmd") || format == fourCC("camm") || format == fourCC("rtmd") ||
-           format == fourCC("CTMD");
+    switch (format) {
+        case fourCC("gpmd"):
+        case fourCC("camm"):
+        case fourCC("rtmd"):
+        case fourCC("CTMD"):
+        case fourCC("djmd"):
+        case fourCC("dbgi"):
+        case fourCC("mett"):
+        case fourCC("marl"):
+        case fourCC("RVMI"):
+            return true;
+        default:
+            return false;
+    }
 }
 
 // Words that show positions in samples of formats this file does not know: NMEA sentences, GPS
