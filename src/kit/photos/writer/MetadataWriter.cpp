@@ -89,8 +89,8 @@ fs::path copyName(const fs::path& file, int attempt) {
 
 // Writes what `fill` puts into a pending file under the first free copy name beside the file
 // as the caller named it, with the original's permissions and extended attributes.
-WriteResult<fs::path> writeCopy(const Original& original,
-                                const std::function<std::optional<WriteError>(PendingFile&)>& fill) {
+WriteResult<fs::path> writeCopy(
+    const Original& original, const std::function<std::optional<WriteError>(PendingFile&)>& fill) {
     auto pending = PendingFile::create(copyName(original.named, 1));
     if (auto* error = std::get_if<WriteError>(&pending)) return *error;
     auto& file = *std::get<std::unique_ptr<PendingFile>>(pending);
@@ -209,9 +209,9 @@ WriteResult<Written> commitWithSidecar(Replacement& file, std::optional<Replacem
     if (auto error = file.commit()) return *error;
     if (sidecar) {
         if (auto error = sidecar->commit()) {
-            error->localizedDescription = "the new values are in " + file.original.named.string() +
-                                          ", but not in its sidecar: " +
-                                          error->localizedDescription;
+            error->localizedDescription =
+                "the new values are in " + file.original.named.string() +
+                ", but not in its sidecar: " + error->localizedDescription;
             return *error;
         }
     }
@@ -329,8 +329,8 @@ std::optional<bool> embeddedLocation(const std::string& bytes, bool orPlaceNames
         if (detail::hasLocation(image->exifData()) || detail::hasLocation(image->xmpData())) {
             return true;
         }
-        if (orPlaceNames && (detail::hasPlaceNames(image->xmpData()) ||
-                             detail::hasPlaceNames(image->iptcData()))) {
+        if (orPlaceNames &&
+            (detail::hasPlaceNames(image->xmpData()) || detail::hasPlaceNames(image->iptcData()))) {
             return true;
         }
     } catch (const Exiv2::AnyError&) {
@@ -505,10 +505,10 @@ WriteResult<fs::path> copyWithoutLocation(const fs::path& file) {
             if (auto* error = std::get_if<WriteError>(&bytes)) return *error;
             auto stripped = strippedBytes(file, std::get<std::string>(bytes), isInPlaceType);
             if (auto* error = std::get_if<WriteError>(&stripped)) return *error;
-            return withSidecarCopy(file, writeCopy(original, [&](PendingFile& pending) {
-                                       return pending.write(
-                                           asBytes(std::get<std::string>(stripped)));
-                                   }));
+            return withSidecarCopy(
+                file, writeCopy(original, [&](PendingFile& pending) {
+                    return pending.write(asBytes(std::get<std::string>(stripped)));
+                }));
         }
         case WriteTarget::sidecar:
             return copySidecarFormat(file);

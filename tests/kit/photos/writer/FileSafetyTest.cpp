@@ -57,8 +57,8 @@ TEST(ExistingSidecarTest, EditsReachTheFileAndItsSidecar) {
 
         const auto located = kit::photos::setLocation(file, kSydney);
         ASSERT_FALSE(errorOf(located)) << describe(located);
-        const auto dated = kit::photos::setCreationDate(
-            file, sys_days{year{2022} / 5 / 1} + hours(12), hours(10));
+        const auto dated =
+            kit::photos::setCreationDate(file, sys_days{year{2022} / 5 / 1} + hours(12), hours(10));
         ASSERT_FALSE(errorOf(dated)) << describe(dated);
 
         const auto fileTags = tagsOf(file);
@@ -201,8 +201,7 @@ TEST(ConcurrentChangeTest, AnotherProgramsVersionStaysAndTheEditReportsIt) {
          },
          theirs},
         {"removed", "photo.png", [](const fs::path& f) { fs::remove(f); }, std::nullopt},
-        {"video rewritten", "clip.mp4", [&](const fs::path& f) { writeText(f, theirs); },
-         theirs},
+        {"video rewritten", "clip.mp4", [&](const fs::path& f) { writeText(f, theirs); }, theirs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,7 +214,8 @@ TEST(ConcurrentChangeTest, AnotherProgramsVersionStaysAndTheEditReportsIt) {
         }();
 
         ASSERT_TRUE(errorOf(result));
-        EXPECT_EQ(errorOf(result)->code, static_cast<std::int64_t>(WriteErrorCode::changedMeanwhile))
+        EXPECT_EQ(errorOf(result)->code,
+                  static_cast<std::int64_t>(WriteErrorCode::changedMeanwhile))
             << errorOf(result)->localizedDescription;
         EXPECT_NE(errorOf(result)->localizedDescription.find(c.fileName), std::string::npos);
         if (c.left) {
@@ -245,13 +245,16 @@ TEST(CopyWithoutLocationTest, PlaceNamesGoWithTheCoordinates) {
         const fs::path file = folder.path() / name;
         writer_test::makeMedia(file);
         writer_test::tagLikeACamera(file);
-        std::vector<std::string> argv = {"exiftool", "-q", "-overwrite_original",
+        std::vector<std::string> argv = {"exiftool",
+                                         "-q",
+                                         "-overwrite_original",
                                          "-XMP-photoshop:City=Paris",
                                          "-XMP-photoshop:Country=France",
                                          "-XMP-iptcCore:Location=Trocadero",
                                          "-XMP-iptcExt:LocationShownCity=Paris"};
         if (fs::path(name).extension() == ".jpg") {
-            argv.insert(argv.end(), {"-IPTC:City=Paris", "-IPTC:Country-PrimaryLocationName=France"});
+            argv.insert(argv.end(),
+                        {"-IPTC:City=Paris", "-IPTC:Country-PrimaryLocationName=France"});
         }
         argv.push_back(file.string());
         ASSERT_EQ(writer_test::run(argv).exitCode, 0);

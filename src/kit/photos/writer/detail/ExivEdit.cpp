@@ -34,10 +34,10 @@ bool isXmpLocationKey(const Exiv2::Xmpdatum& datum) {
 bool isXmpPlaceKey(const Exiv2::Xmpdatum& datum) {
     const std::string key = datum.key();
     for (const char* prefix :
-         {"Xmp.photoshop.City", "Xmp.photoshop.State", "Xmp.photoshop.Country",
-          "Xmp.iptc.Location", "Xmp.iptc.CountryCode", "Xmp.iptcExt.LocationCreated",
-          "Xmp.iptcExt.LocationShown", "Xmp.iptcExt.City", "Xmp.iptcExt.CountryName",
-          "Xmp.iptcExt.CountryCode", "Xmp.iptcExt.ProvinceState", "Xmp.iptcExt.Sublocation"}) {
+         {"Xmp.photoshop.City", "Xmp.photoshop.State", "Xmp.photoshop.Country", "Xmp.iptc.Location",
+          "Xmp.iptc.CountryCode", "Xmp.iptcExt.LocationCreated", "Xmp.iptcExt.LocationShown",
+          "Xmp.iptcExt.City", "Xmp.iptcExt.CountryName", "Xmp.iptcExt.CountryCode",
+          "Xmp.iptcExt.ProvinceState", "Xmp.iptcExt.Sublocation"}) {
         if (key.rfind(prefix, 0) == 0) return true;
     }
     return false;
@@ -45,9 +45,9 @@ bool isXmpPlaceKey(const Exiv2::Xmpdatum& datum) {
 
 bool isIptcPlaceKey(const Exiv2::Iptcdatum& datum) {
     static const std::set<std::string> keys = {
-        "Iptc.Application2.City",        "Iptc.Application2.SubLocation",
+        "Iptc.Application2.City",          "Iptc.Application2.SubLocation",
         "Iptc.Application2.ProvinceState", "Iptc.Application2.CountryCode",
-        "Iptc.Application2.CountryName", "Iptc.Application2.LocationCode",
+        "Iptc.Application2.CountryName",   "Iptc.Application2.LocationCode",
         "Iptc.Application2.LocationName"};
     return keys.count(datum.key()) > 0;
 }

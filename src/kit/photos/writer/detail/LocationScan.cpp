@@ -9,11 +9,16 @@ namespace kit::photos::detail {
 namespace {
 
 // Property names of XMP that hold coordinates or place names, in any namespace spelling.
-constexpr std::string_view kXmpLocationNames[] = {
-    "GPSLatitude",           "GPSLongitude",          "GPSPosition",
-    "GPSCoordinates",        "photoshop:City",        "photoshop:State",
-    "photoshop:Country",     "Iptc4xmpCore:Location", "Iptc4xmpExt:LocationCreated",
-    "Iptc4xmpExt:LocationShown"};
+constexpr std::string_view kXmpLocationNames[] = {"GPSLatitude",
+                                                  "GPSLongitude",
+                                                  "GPSPosition",
+                                                  "GPSCoordinates",
+                                                  "photoshop:City",
+                                                  "photoshop:State",
+                                                  "photoshop:Country",
+                                                  "Iptc4xmpCore:Location",
+                                                  "Iptc4xmpExt:LocationCreated",
+                                                  "Iptc4xmpExt:LocationShown"};
 
 constexpr std::string_view kExifHeader("Exif\0\0", 6);
 

@@ -89,8 +89,7 @@ bool sameFile(const struct stat& a, const struct stat& b) {
            a.st_nlink == b.st_nlink;
 }
 
-std::optional<WriteError> checkOriginal(const fs::path& named, const struct stat& status,
-                                        Use use) {
+std::optional<WriteError> checkOriginal(const fs::path& named, const struct stat& status, Use use) {
     if (!S_ISREG(status.st_mode)) {
         return makeError(WriteErrorCode::unsupportedFormat, named.string() + " is not a file");
     }
@@ -167,10 +166,12 @@ std::optional<WriteError> PendingFile::copyRange(int sourceFd, std::uint64_t off
                                                  std::uint64_t length) {
     auto from = static_cast<off_t>(offset);
     while (length > 0) {
-        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(length, 1 << 30));
+        const std::size_t chunk =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length, 1 << 30));
         ssize_t n = ::copy_file_range(sourceFd, &from, fd_, nullptr, chunk, 0);
         // Across file systems (or where the kernel has no such call) the bytes go through here.
-        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+        if (n < 0 &&
+            (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
             n = ::sendfile(fd_, sourceFd, &from, chunk);
         }
         if (n < 0) {
