@@ -35,6 +35,7 @@
 #include "lumora/Platform/OpeningAction/OpeningActionRepository.h"
 #include "lumora/Platform/PhotoLibrary/PhotoLibraryAccessPrompt.h"
 #include "lumora/Platform/PhotoLibrary/PhotoLibraryRegistration.h"
+#include "lumora/Platform/PhotoLibrary/SmartAlbumTitles.h"
 #include "lumora/Platform/RemoteConfig/RemoteConfigService.h"
 #include "lumora/Routing/AppStoryboard.h"
 #include "lumora/Scenes/AlbumsList/AlbumsListScene.h"
@@ -168,6 +169,7 @@ AppDelegate::AppDelegate() : dependencyContainer_(std::make_shared<di::Container
         di::Scope::container, [this](di::Resolver&) {
             kit::photos::PhotoLibraryOptions options;
             options.prompt = alertFolderPrompt([this] { return topViewController(); });
+            options.smartAlbumTitle = localizedSmartAlbumTitle;
             return std::make_shared<kit::photos::PhotoLibrary>(std::move(options));
         });
     registerRepositories(*dependencyContainer_);

@@ -81,7 +81,6 @@ TEST_F(PhotoCommandsTest, InfoReportsTypeDateAndLocationOfEachFile) {
                        q("-GPSLongitude=70.6483"), q("-GPSLongitudeRef=W")});
     const fs::path plain = jpeg("plain.jpg", {q("-DateTimeOriginal=2020:01:02 03:04:05")});
     writeVideo(photos / "clip.mp4", "2020-07-06T07:08:09Z", "+35.6895+139.6917/");
-    writeWav(photos / "sound.wav");
 
     struct Expected {
         const char* file;
@@ -95,7 +94,6 @@ TEST_F(PhotoCommandsTest, InfoReportsTypeDateAndLocationOfEachFile) {
         // No offset in the file: the device's zone, in winter.
         {"plain.jpg", "image", "2020-01-02T03:04:05+01:00", std::nullopt},
         {"clip.mp4", "video", "2020-07-06T09:08:09+02:00", std::pair{35.6895, 139.6917}},
-        {"sound.wav", "audio", nullptr, std::nullopt},
     };
     QStringList files;
     for (const Expected& e : expected) files << q(photos / e.file);
@@ -132,7 +130,7 @@ TEST_F(PhotoCommandsTest, InfoReportsTypeDateAndLocationOfEachFile) {
         EXPECT_TRUE(text.out.contains(q(photos / e.file) + q("\n  media type: ") + q(e.mediaType)))
             << text.out.toStdString();
     }
-    EXPECT_EQ(text.out.count(q("  latitude: null\n  longitude: null\n")), 2)
+    EXPECT_EQ(text.out.count(q("  latitude: null\n  longitude: null\n")), 1)
         << text.out.toStdString();
 }
 
@@ -140,6 +138,8 @@ TEST_F(PhotoCommandsTest, FailuresExitOneWithOneStderrLineEachAndTheRestIsDone) 
     const fs::path good = locatedJpeg("good.jpg");
     const QString missing = q(photos / "missing.jpg");
     const QString folder = q(photos);
+    writeWav(photos / "sound.wav");
+    const QString sound = q(photos / "sound.wav");
     struct Case {
         QStringList arguments;
         int exitCode;
@@ -149,6 +149,7 @@ TEST_F(PhotoCommandsTest, FailuresExitOneWithOneStderrLineEachAndTheRestIsDone) 
     const Case cases[] = {
         {{q("info"), q(good)}, 0, {}, 1},
         {{q("info"), missing, q(good), folder}, 1, {missing, folder}, 1},
+        {{q("info"), sound, q(good)}, 1, {sound}, 1},
         {{q("index"), folder}, 0, {}, 0},
         {{q("index"), missing}, 1, {missing}, 0},
     };
@@ -386,12 +387,13 @@ TEST_F(PhotoCommandsTest, IndexCountsByMediaTypeAndAlbum) {
     const QJsonObject summary = QJsonDocument::fromJson(json.out.toUtf8(), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out.toStdString();
     EXPECT_EQ(summary.value(q("folder")).toString(), q(photos));
-    EXPECT_EQ(summary.value(q("assets")).toInt(), 7);
+    // Music and notes are no assets.
+    EXPECT_EQ(summary.value(q("assets")).toInt(), 5);
     const QJsonObject types = summary.value(q("mediaTypes")).toObject();
     EXPECT_EQ(types.value(q("image")).toInt(), 4);
     EXPECT_EQ(types.value(q("video")).toInt(), 1);
-    EXPECT_EQ(types.value(q("audio")).toInt(), 1);
-    EXPECT_EQ(types.value(q("unknown")).toInt(), 1);
+    EXPECT_EQ(types.value(q("audio")).toInt(), 0);
+    EXPECT_EQ(types.value(q("unknown")).toInt(), 0);
 
     QMap<QString, int> counts;
     for (const QJsonValue& album : summary.value(q("albums")).toArray()) {
@@ -406,14 +408,14 @@ TEST_F(PhotoCommandsTest, IndexCountsByMediaTypeAndAlbum) {
         {q("smartAlbum 202 Videos"), 1},
         {q("smartAlbum 211 Screenshots"), 1},
         {q("smartAlbum 217 RAW"), 0},
-        {q("album 2 Photos"), 6},
+        {q("album 2 Photos"), 4},
         {q("album 2 Trip"), 1},
     };
     EXPECT_EQ(counts, expected);
 
     const ProcessResult text = lumora({q("index"), q(photos)});
     ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
-    for (const char* line : {"assets: 7", "  image: 4", "  video: 1", "  audio: 1", "  unknown: 1",
+    for (const char* line : {"assets: 5", "  image: 4", "  video: 1", "  audio: 0", "  unknown: 0",
                              "  Recents (smart album 209): 5", "  Videos (smart album 202): 1"}) {
         EXPECT_TRUE(text.outLines().contains(q(line))) << line << "\n" << text.out.toStdString();
     }

@@ -13,6 +13,7 @@
 #include "kit/photos/PhotoLibrary.h"
 #include "kit/services/UserDefaults.h"
 #include "lumora/AppDelegate.h"
+#include "lumora/Platform/PhotoLibrary/SmartAlbumTitles.h"
 
 namespace gallery {
 namespace {
@@ -108,6 +109,7 @@ AppDelegate& SampleLibrary::app(Access access, std::vector<fs::path> folders) {
     options.picturesFolder = root();
     options.watchFolders = false;
     options.prompt = [grant](std::function<void(FolderGrant)> reply) { reply(grant); };
+    options.smartAlbumTitle = localizedSmartAlbumTitle;
     delegate->dependencyContainer()->registerFactory<kit::photos::PhotoLibrary>(
         di::Scope::container,
         [options](di::Resolver&) { return std::make_shared<kit::photos::PhotoLibrary>(options); });

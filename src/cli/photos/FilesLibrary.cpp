@@ -120,8 +120,9 @@ Selection selectFiles(std::vector<std::string> names) {
                    found != byPath.end()) {
             selection.assets.emplace_back(found->second);
         } else {
-            // Hidden files and XMP sidecars are never assets of their own.
-            selection.assets.emplace_back(std::string("is not part of the photo library"));
+            // Hidden files, XMP sidecars and whatever is no photo or video are never assets.
+            selection.assets.emplace_back(
+                std::string("is not a photo or video of the library (or is hidden)"));
         }
     }
     return selection;

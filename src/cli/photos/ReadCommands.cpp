@@ -93,9 +93,10 @@ int runIndex(int argc, char** argv) {
     if (arguments.help) {
         return printHelp(command,
                          "Reads DIR and its subfolders the way the Lumora window reads a library\n"
-                         "folder, then counts the files by media type and the photos and videos\n"
-                         "in each album: the smart albums, and one album per folder that holds\n"
-                         "files. Hidden files and folders are left out.\n"
+                         "folder, then counts its photos and videos by media type and in each\n"
+                         "album: the smart albums, and one album per folder that holds photos or\n"
+                         "videos. Other files (music, documents) are no assets, and hidden files\n"
+                         "and folders are left out.\n"
                          "\n"
                          "  --json  one JSON object with the keys folder, assets, mediaTypes and\n"
                          "          albums\n");
@@ -132,7 +133,6 @@ int runIndex(int argc, char** argv) {
     const auto folderAlbums =
         library.fetchAssetCollections(CollectionType::album, CollectionSubtype::albumRegular);
     for (const auto& album : folderAlbums.objects()) {
-        // Folder albums hold every file, whatever its type.
         for (std::size_t t = 0; t < std::size(kTypes); ++t) {
             kit::photos::FetchOptions options;
             options.mediaType = kTypes[t];

@@ -155,7 +155,9 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
         if (!options.prompt) options.prompt = headlessFolderPrompt();
         if (!options.writer) options.writer = makeMetadataFileWriter();
         if (!options.clock) options.clock = [] { return std::chrono::system_clock::now(); };
-        core = std::make_shared<detail::Core>(options.databaseFile, options.clock);
+        if (!options.smartAlbumTitle) options.smartAlbumTitle = smartAlbumTitle;
+        core = std::make_shared<detail::Core>(options.databaseFile, options.clock,
+                                              options.smartAlbumTitle);
         if (options.watchFolders) {
             watcher = std::make_unique<detail::Watcher>(
                 [this](std::vector<fs::path> touched) {

@@ -43,6 +43,8 @@ struct PhotoLibraryOptions {
     std::shared_ptr<AssetFileWriter> writer;  // empty: makeMetadataFileWriter()
     bool watchFolders = true;                 // follow the granted folders with inotify
     std::function<std::chrono::system_clock::time_point()> clock;  // for "recently added"
+    // The smart albums' titles in the user's language; empty: smartAlbumTitle()'s English.
+    std::function<std::optional<std::string>(CollectionSubtype)> smartAlbumTitle;
 };
 
 class PhotoLibrary {

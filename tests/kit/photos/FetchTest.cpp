@@ -75,9 +75,8 @@ TEST_F(FetchTest, SmartAlbumsAndOneAlbumPerFolder) {
         EXPECT_EQ(c.subtype, CollectionSubtype::albumRegular);
         titles.push_back(c.localizedTitle.value_or("-"));
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"lib", "Camera", "Music", "Screenshots"}));
-    EXPECT_EQ(filenames(library->fetchAssets(folderAlbum(*library, lib / "Music"))),
-              std::vector<std::string>{"song.mp3"});
+    // A folder of music is no album.
+    EXPECT_EQ(titles, (std::vector<std::string>{"lib", "Camera", "Screenshots"}));
     EXPECT_EQ(
         library->fetchAssetCollections(CollectionType::smartAlbum, CollectionSubtype::albumRegular)
             .count(),

@@ -27,6 +27,12 @@ TEST_F(IndexTest, IndexesEveryVisibleFileWithWhatItsContentSays) {
     writePng(lib / "nested" / "deeper" / "diagram.png");
     setMtime(lib / "nested" / "deeper" / "diagram.png", 1500000000);
     writeBytes(lib / "notes.txt", "plain text");
+    writeBytes(lib / "Documents" / "manual.pdf", "%PDF-1.7\n");
+    writeBytes(lib / "Music" / "song.mp3", std::string("ID3\x03\0\0\0\0", 8));
+    writeBytes(lib / "Music" / "take.wav", std::string("RIFF\x10\0\0\0WAVEfmt ", 16));
+    writeBytes(lib / "anim.gif", "GIF89a\x01\0\x01\0");
+    writeBytes(lib / "Movies" / "old.avi", std::string("RIFF\x10\0\0\0AVI LIST", 16));
+    writeBytes(lib / "Movies" / "clip.webm", "\x1A\x45\xDF\xA3\x9F\x42\x86\x81");
     writeBytes(lib / ".hidden.jpg", "\xFF\xD8\xFF");
     writeBytes(lib / ".cache" / "inside.png", "\x89PNG\r\n\x1a\n");
     writeSidecar(lib / "beach.jpg", "43,30.0N", "7,15.0E");  // a sidecar is not an asset
@@ -37,7 +43,17 @@ TEST_F(IndexTest, IndexesEveryVisibleFileWithWhatItsContentSays) {
     const auto assets = byName(*library);
     std::vector<std::string> names;
     for (const auto& [name, asset] : assets) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"beach.jpg", "diagram.png", "notes.txt"}));
+    // Only photos and videos are assets, whatever the folder holds besides.
+    EXPECT_EQ(names, (std::vector<std::string>{"anim.gif", "beach.jpg", "clip.webm", "diagram.png",
+                                               "old.avi"}));
+    std::vector<std::string> albums;
+    const auto folderAlbums =
+        library->fetchAssetCollections(CollectionType::album, CollectionSubtype::any);
+    for (const AssetCollection& album : folderAlbums.objects()) {
+        albums.push_back(album.folder.lexically_relative(lib).string());
+    }
+    EXPECT_EQ(albums, (std::vector<std::string>{".", "Movies", "nested/deeper"}));
+    EXPECT_EQ(assets.at("clip.webm").mediaType, MediaType::video);
 
     const Asset& beach = assets.at("beach.jpg");
     EXPECT_EQ(beach.mediaType, MediaType::image);
@@ -50,7 +66,6 @@ TEST_F(IndexTest, IndexesEveryVisibleFileWithWhatItsContentSays) {
     const Asset& diagram = assets.at("diagram.png");
     EXPECT_EQ(diagram.creationDate, utc(2017, 7, 14, 2, 40, 0));  // the file's time
     EXPECT_FALSE(diagram.location);
-    EXPECT_EQ(assets.at("notes.txt").mediaType, MediaType::unknown);
 }
 
 TEST_F(IndexTest, RescanReadsOnlyWhatChangedAndIdentifiersStay) {
@@ -112,6 +127,49 @@ TEST_F(IndexTest, AFolderThatDisappearsTakesItsAssetsAlong) {
     fs::remove_all(lib / "trip");
     EXPECT_EQ(library->rescan().removed, 2u);
     EXPECT_EQ(byName(*library).size(), 1u);
+}
+
+// A photo overwritten with something else stops being an asset at the next look, whether
+// that is a re-scan or a change the watcher reports.
+TEST_F(IndexTest, AFileThatIsNoLongerAPhotoLeavesTheLibrary) {
+    const fs::path lib = folder("lib");
+    writeJpeg(lib / "a.jpg");
+    writeJpeg(lib / "b.jpg");
+    auto library = open(whole({lib}));
+    ASSERT_EQ(request(*library), AuthorizationStatus::authorized);
+    ASSERT_EQ(byName(*library).size(), 2u);
+
+    writeBytes(lib / "a.jpg", "now a note");
+    EXPECT_EQ(library->rescan().removed, 1u);
+    EXPECT_EQ(byName(*library).count("a.jpg"), 0u);
+    EXPECT_EQ(byName(*library).count("b.jpg"), 1u);
+}
+
+TEST_F(IndexTest, FoldersOfTheSameNameGetTitlesThatTellThemApart) {
+    const fs::path lib = folder("lib");
+    const fs::path other = folder("Phone");
+    for (const fs::path& f : {lib / "2023" / "June", lib / "2024" / "June", lib / "Trips",
+                              other / "June", other / "DCIM" / "Trips"}) {
+        writeJpeg(f / "a.jpg");
+    }
+    writeJpeg(lib / "top.jpg");
+    auto library = open(whole({lib, other}));
+    ASSERT_EQ(request(*library), AuthorizationStatus::authorized);
+
+    std::map<std::string, std::string> titles;
+    const auto folderAlbums =
+        library->fetchAssetCollections(CollectionType::album, CollectionSubtype::any);
+    for (const AssetCollection& album : folderAlbums.objects()) {
+        titles[album.folder.string()] = album.localizedTitle.value_or("-");
+    }
+    EXPECT_EQ(titles, (std::map<std::string, std::string>{
+                          {lib.string(), "lib"},
+                          {(lib / "2023" / "June").string(), "2023/June"},
+                          {(lib / "2024" / "June").string(), "2024/June"},
+                          {(other / "June").string(), "June"},
+                          {(lib / "Trips").string(), "Trips"},
+                          {(other / "DCIM" / "Trips").string(), "DCIM/Trips"},
+                      }));
 }
 
 }  // namespace

@@ -111,8 +111,8 @@ TEST_F(AlbumsListLibraryTest, ListsTheAlbumsThatHoldPhotosWithTheirThumbnails) {
     }
     std::vector<std::string> folders;
     for (const auto& item : sections[1].items) folders.push_back(item.title);
-    EXPECT_EQ(folders, (std::vector<std::string>{"Beach", "Trip", "Trip"}))
-        << "newest photo first; the empty folders are left out";
+    EXPECT_EQ(folders, (std::vector<std::string>{"Beach", "2024/Trip", "2023/Trip"}))
+        << "newest photo first, folders of one name told apart; the empty folders are left out";
 
     std::vector<AssetImagePtr> images;
     auto thumbnail = sections[1].items[0].image.subscribe(

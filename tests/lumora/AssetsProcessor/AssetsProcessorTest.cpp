@@ -94,13 +94,26 @@ TEST_F(AssetsProcessorTest, SetCreationDateWritesTheSameDateTimeToEveryPhoto) {
     }
 }
 
-// Wherever the audio file stands, both photos are still changed and the failure names it.
+// The library hands out photos and videos only; an asset of any other type (here one the test
+// makes from a photo) still fails alone and by its file's name.
+Asset asAudio(Asset asset) {
+    asset.mediaType = MediaType::audio;
+    return asset;
+}
+
+std::vector<Asset> withVoiceAsAudio(std::vector<Asset> assets) {
+    for (Asset& asset : assets) {
+        if (asset.originalFilename == "voice.wav") asset = asAudio(asset);
+    }
+    return assets;
+}
+
+// Wherever the audio asset stands, both photos are still changed and the failure names it.
 TEST_F(AssetsProcessorTest, AnUnsupportedAssetFailsTheListButEveryPhotoIsChanged) {
     writeImage(photos() / "a.jpg", "JPG");
     writeImage(photos() / "b.jpg", "JPG");
-    writeWav(photos() / "voice.wav");
+    writeImage(photos() / "voice.wav", "JPG");
     open();
-    ASSERT_EQ(assetNamed("voice.wav").mediaType, MediaType::audio);
     const std::vector<std::vector<std::string>> orders = {{"voice.wav", "a.jpg", "b.jpg"},
                                                           {"a.jpg", "voice.wav", "b.jpg"},
                                                           {"a.jpg", "b.jpg", "voice.wav"}};
@@ -108,8 +121,8 @@ TEST_F(AssetsProcessorTest, AnUnsupportedAssetFailsTheListButEveryPhotoIsChanged
         SCOPED_TRACE(i);
         const double latitude = 10.25 + static_cast<double>(i);
 
-        const auto error =
-            errorAs<LumoraError>(await(context().setLocation(assets(orders[i]), {latitude, 5.5})));
+        const auto error = errorAs<LumoraError>(
+            await(context().setLocation(withVoiceAsAudio(assets(orders[i])), {latitude, 5.5})));
         drain();
 
         ASSERT_TRUE(error);
@@ -121,7 +134,8 @@ TEST_F(AssetsProcessorTest, AnUnsupportedAssetFailsTheListButEveryPhotoIsChanged
     }
 
     const auto date = std::chrono::system_clock::from_time_t(1'600'000'000);
-    EXPECT_EQ(errorAs<LumoraError>(await(context().setCreationDate(date, assets(orders[1])))),
+    EXPECT_EQ(errorAs<LumoraError>(
+                  await(context().setCreationDate(date, withVoiceAsAudio(assets(orders[1]))))),
               LumoraError::unsupportedAsset("voice.wav"));
     drain();
     EXPECT_EQ(assetNamed("b.jpg").creationDate, date);
@@ -152,7 +166,7 @@ TEST_F(AssetsProcessorTest, APhotoThatCannotBeWrittenFailsAloneAndNamesItself) {
 
 // Assets without a file behind them are named by their burst identifier, else "N/A".
 TEST_F(AssetsProcessorTest, UnsupportedAssetsAreNamedByFileThenBurstThenNA) {
-    writeWav(photos() / "voice.wav");
+    writeImage(photos() / "voice.wav", "JPG");
     open();
     Asset noFile;
     noFile.localIdentifier = "gone";
@@ -162,7 +176,8 @@ TEST_F(AssetsProcessorTest, UnsupportedAssetsAreNamedByFileThenBurstThenNA) {
     struct Case {
         Asset asset;
         std::string identifier;
-    } cases[] = {{assetNamed("voice.wav"), "voice.wav"}, {burst, "BURST-7"}, {noFile, "N/A"}};
+    } cases[] = {
+        {asAudio(assetNamed("voice.wav")), "voice.wav"}, {burst, "BURST-7"}, {noFile, "N/A"}};
     const AssetsProcessor processor(library_);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.identifier);

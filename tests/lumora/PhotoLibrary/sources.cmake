@@ -7,4 +7,5 @@ list(APPEND LUMORA_TEST_SOURCES
     PhotoLibrary/PhotoLibraryFixture.h
     PhotoLibrary/RegistrationTest.cpp
     PhotoLibrary/SelectedCollectionTest.cpp
-    PhotoLibrary/SharedPhotoAssetsTest.cpp)
+    PhotoLibrary/SharedPhotoAssetsTest.cpp
+    PhotoLibrary/SmartAlbumTitlesTest.cpp)

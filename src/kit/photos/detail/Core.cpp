@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 #include <unordered_set>
 
@@ -53,8 +54,8 @@ Asset toAsset(const FileRecord& r) {
 
 }  // namespace
 
-Core::Core(const fs::path& databaseFile, Clock clock)
-    : clock_(std::move(clock)), index_(databaseFile) {
+Core::Core(const fs::path& databaseFile, Clock clock, SmartAlbumTitle smartAlbumTitle)
+    : clock_(std::move(clock)), smartAlbumTitle_(std::move(smartAlbumTitle)), index_(databaseFile) {
     if (auto stored = index_.setting("authorization")) {
         status_ = static_cast<AuthorizationStatus>(std::stoll(*stored));
     }
@@ -133,26 +134,73 @@ std::vector<AssetCollection> Core::collections(CollectionType type, CollectionSu
                 "SMARTALBUM-" + std::to_string(static_cast<std::int64_t>(smart)) + "/L0/040";
             c.type = CollectionType::smartAlbum;
             c.subtype = smart;
-            c.localizedTitle = smartAlbumTitle(smart);
+            c.localizedTitle = smartAlbumTitle_(smart);
             result.push_back(std::move(c));
         }
     } else if (type == CollectionType::album &&
                (any || subtype == CollectionSubtype::albumRegular)) {
-        for (auto& [folder, id] : index_.folderAlbums()) {
+        const auto albums = index_.folderAlbums();
+        std::vector<fs::path> folders;
+        for (const auto& album : albums) folders.emplace_back(album.first);
+        const std::vector<std::string> titles = folderAlbumTitles(folders);
+        for (std::size_t i = 0; i < albums.size(); ++i) {
             AssetCollection c;
-            c.localIdentifier = id;
+            c.localIdentifier = albums[i].second;
             c.type = CollectionType::album;
             c.subtype = CollectionSubtype::albumRegular;
-            c.folder = folder;
-            c.localizedTitle = c.folder.filename().string();
+            c.folder = folders[i];
+            c.localizedTitle = titles[i];
             result.push_back(std::move(c));
         }
     }
     return result;
 }
 
+std::vector<std::string> Core::folderAlbumTitles(const std::vector<fs::path>& folders) {
+    // The granted folder an album lies in (the innermost, when grants nest).
+    const auto grantOf = [this](const fs::path& folder) {
+        fs::path best;
+        for (const fs::path& grant : grants_) {
+            if (under(folder, grant) && grant.string().size() > best.string().size()) best = grant;
+        }
+        return best;
+    };
+    // A folder's own name, unless another album has it too: then the path below the granted
+    // folder ("2023/June"), and with the granted folder's name in front when even that repeats.
+    const auto spelled = [&](const fs::path& folder, int detail) -> std::string {
+        const fs::path grant = grantOf(folder);
+        if (detail == 0 || grant.empty()) return folder.filename().string();
+        fs::path below = folder == grant ? fs::path() : folder.lexically_relative(grant);
+        if (detail == 2 || below.empty()) below = grant.filename() / below;
+        return below.lexically_normal().string();
+    };
+    std::vector<int> detail(folders.size(), 0);
+    std::vector<std::string> titles(folders.size());
+    for (int round = 0; round < 4; ++round) {
+        std::map<std::string, int> uses;
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            titles[i] = spelled(folders[i], detail[i]);
+            ++uses[titles[i]];
+        }
+        bool clash = false;
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            if (uses[titles[i]] > 1 && detail[i] < 2) {
+                ++detail[i];
+                clash = true;
+            }
+        }
+        if (!clash) break;
+    }
+    for (std::string& title : titles) {
+        if (!title.empty() && title.back() == '/') title.pop_back();
+    }
+    return titles;
+}
+
 std::optional<Core::Pending> Core::examine(const fs::path& file,
-                                           const std::optional<Fingerprint>& known, bool force) {
+                                           const std::optional<Fingerprint>& known, bool force,
+                                           bool& notMedia) {
+    notMedia = false;
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     fs::path sidecar = file;
@@ -167,6 +215,11 @@ std::optional<Core::Pending> Core::examine(const fs::path& file,
     }
 
     const ProbeResult probed = probe(file, sidecar);
+    // Music, documents and anything else a folder holds are no assets and make no album.
+    if (probed.kind.type != MediaType::image && probed.kind.type != MediaType::video) {
+        notMedia = true;
+        return std::nullopt;
+    }
     Pending p;
     p.isNew = !known;
     FileRecord& r = p.record;
@@ -242,11 +295,13 @@ ChangeSet Core::scan() {
             const std::string key = file.string();
             if (!seen.insert(key).second) return;  // nested grants meet the same file twice
             const auto known = existing.find(key);
+            bool notMedia = false;
             auto p = examine(
                 file,
                 known == existing.end() ? std::nullopt : std::optional<Fingerprint>(known->second),
-                false);
+                false, notMedia);
             if (p) pending.push_back(std::move(*p));
+            if (notMedia) seen.erase(key);  // a row it had as a photo goes
         });
     }
     std::vector<std::string> removed;
@@ -274,12 +329,19 @@ ChangeSet Core::reindex(const std::vector<fs::path>& paths, bool force,
     for (const fs::path& p : unique) {
         std::error_code ec;
         const auto status = fs::status(p, ec);
+        const auto examineOne = [&](const fs::path& file) {
+            const auto fingerprint = known(file);
+            bool notMedia = false;
+            if (auto e = examine(file, fingerprint, force, notMedia)) {
+                pending.push_back(std::move(*e));
+            } else if (notMedia && fingerprint) {
+                removed.push_back(file.string());
+            }
+        };
         if (fs::is_directory(status)) {
-            walk(p, [&](const fs::path& file) {
-                if (auto e = examine(file, known(file), force)) pending.push_back(std::move(*e));
-            });
+            walk(p, examineOne);
         } else if (fs::is_regular_file(status)) {
-            if (auto e = examine(p, known(p), force)) pending.push_back(std::move(*e));
+            examineOne(p);
         } else {
             removed.push_back(p.string());
             removedFolders.push_back(p.string());

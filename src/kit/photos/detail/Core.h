@@ -34,8 +34,9 @@ struct ChangeSet {
 class Core : public std::enable_shared_from_this<Core> {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
+    using SmartAlbumTitle = std::function<std::optional<std::string>(CollectionSubtype)>;
 
-    Core(const std::filesystem::path& databaseFile, Clock clock);
+    Core(const std::filesystem::path& databaseFile, Clock clock, SmartAlbumTitle smartAlbumTitle);
 
     std::optional<Asset> asset(const std::string& id);
     std::optional<std::filesystem::path> pathOf(const std::string& id);
@@ -63,15 +64,22 @@ private:
 
     bool accessGranted();
     std::int64_t nowMs() const;
+    // The file's record when it must be (re)written; std::nullopt when it is unchanged, or not
+    // a photo or video at all, which `notMedia` then tells.
     std::optional<Pending> examine(const std::filesystem::path& file,
-                                   const std::optional<Fingerprint>& known, bool force);
+                                   const std::optional<Fingerprint>& known, bool force,
+                                   bool& notMedia);
     void walk(const std::filesystem::path& root,
               const std::function<void(const std::filesystem::path&)>& onFile);
     ChangeSet apply(std::vector<Pending>& pending, const std::vector<std::string>& removedPaths,
                     const std::vector<std::string>& removedFolders,
                     const std::unordered_map<std::string, std::string>& newIds);
 
+    // Album titles that tell apart folders of the same name. Under db_.
+    std::vector<std::string> folderAlbumTitles(const std::vector<std::filesystem::path>& folders);
+
     Clock clock_;
+    SmartAlbumTitle smartAlbumTitle_;
     std::mutex indexing_;  // one scan or re-index at a time
     std::mutex db_;        // guards index_
     Index index_;

@@ -34,7 +34,7 @@ constexpr std::int64_t kRecentlyAddedMs = 30LL * 24 * 3600 * 1000;
 constexpr const char* kUnder = "(path > ?1 || '/' AND path < ?1 || '0')";
 
 std::string predicateFor(const AssetCollection& collection) {
-    if (collection.type == CollectionType::album) return "folder = ?1";
+    if (collection.type == CollectionType::album) return "folder = ?1 AND media_type IN (1, 2)";
     switch (collection.subtype) {
         case CollectionSubtype::smartAlbumUserLibrary:
             return "media_type IN (1, 2)";
@@ -55,6 +55,8 @@ std::string predicateFor(const AssetCollection& collection) {
 
 Index::Index(const std::filesystem::path& file) : db_(file) {
     db_.exec(kSchema);
+    // Earlier versions indexed every file; only photos and videos are assets.
+    db_.exec("DELETE FROM assets WHERE media_type NOT IN (1, 2)");
     fingerprint_ = std::make_unique<Statement>(
         db_, "SELECT id, size, mtime_ns, sidecar_mtime_ns FROM assets WHERE path = ?1");
     upsert_ = std::make_unique<Statement>(db_, R"sql(

@@ -526,10 +526,27 @@ Sniffed sniff(const unsigned char* d, std::size_t size, const std::filesystem::p
         s.type = MediaType::image;
         s.raw = ext == ".cr2" || ext == ".nef" || ext == ".arw" || ext == ".dng" || ext == ".nrw" ||
                 ext == ".pef" || ext == ".srw" || ext == ".erf";
-    } else if (startsWith(d, size, "IIRO") || startsWith(d, size, "IIU") ||
-               startsWith(d, size, "FUJIFILMCCD-RAW")) {
-        s.type = MediaType::image;  // Olympus, Panasonic and Fujifilm raw
+    } else if (startsWith(d, size, "IIRO") || startsWith(d, size, "IIRS") ||
+               startsWith(d, size, "MMOR") || startsWith(d, size, "IIU") ||
+               startsWith(d, size, "FUJIFILMCCD-RAW") || startsWith(d, size, "FOVb") ||
+               startsWith(d, size, std::string_view("\0MRM", 4)) ||
+               startsWith(d, size, "HEAPCCDR", 6)) {
+        // Olympus, Panasonic, Fujifilm, Sigma, Minolta and early Canon raw
+        s.type = MediaType::image;
         s.raw = true;
+    } else if (startsWith(d, size, "GIF87a") || startsWith(d, size, "GIF89a") ||
+               (startsWith(d, size, "BM") && size >= 26 && d[14] >= 12 && d[15] == 0 &&
+                d[16] == 0 && d[17] == 0)) {
+        s.type = MediaType::image;  // the BMP check wants a plausible header size after "BM"
+    } else if (startsWith(d, size, "RIFF") && startsWith(d, size, "AVI ", 8)) {
+        s.type = MediaType::video;
+    } else if (startsWith(d, size, "\x1A\x45\xDF\xA3")) {
+        s.type = MediaType::video;  // Matroska and WebM
+    } else if (startsWith(d, size, "moov", 4) || startsWith(d, size, "mdat", 4) ||
+               startsWith(d, size, "wide", 4) || startsWith(d, size, "pnot", 4) ||
+               ((startsWith(d, size, "free", 4) || startsWith(d, size, "skip", 4)) &&
+                (ext == ".mov" || ext == ".qt"))) {
+        s.type = MediaType::video;  // QuickTime movies from before the file-type box
     } else if (startsWith(d, size, "RIFF") && startsWith(d, size, "WEBP", 8)) {
         s.type = MediaType::image;
     } else if (startsWith(d, size, "RIFF") && startsWith(d, size, "WAVE", 8)) {

@@ -6,5 +6,6 @@ list(APPEND LUMORA_SOURCES
     Platform/PhotoLibrary/PhotoLibraryPermission.cpp
     Platform/PhotoLibrary/PhotoLibraryRegistration.cpp
     Platform/PhotoLibrary/PhotoLibraryRepository.cpp
-    Platform/PhotoLibrary/PhotoLibraryUseCases.cpp)
+    Platform/PhotoLibrary/PhotoLibraryUseCases.cpp
+    Platform/PhotoLibrary/SmartAlbumTitles.cpp)
 list(APPEND LUMORA_LINK_LIBRARIES kit_photos)
