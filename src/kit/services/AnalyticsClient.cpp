@@ -6,6 +6,7 @@
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "kit/network/HttpClient.h"
 #include "kit/services/DeviceIdentity.h"
@@ -54,12 +55,33 @@ struct AnalyticsClient::State : std::enable_shared_from_this<State> {
         std::string url;
     };
 
+    // One write of the outbox, planned under the lock and carried out outside it.
+    struct OutboxWrite {
+        bool rewrite = false;
+        std::string bytes;
+        std::size_t lines = 0;
+        std::uint64_t first = 0;  // the numbers the file holds afterwards
+        std::uint64_t end = 0;
+    };
+
     AnalyticsClientConfig config;
     std::shared_ptr<kit::network::HttpClient> http;
-    rx::SchedulerPtr timers;
+    rx::SchedulerPtr background;
 
     mutable std::mutex mutex;
-    std::deque<std::string> pending;  // outbox lines, oldest first; mirrors the file
+    // Events not yet delivered, oldest first, numbered on from `firstNumber`. Numbers never
+    // repeat, so a write or an upload that ran while the queue changed still knows its events.
+    std::deque<std::string> pending;
+    std::uint64_t firstNumber = 0;
+    // The outbox file holds the events numbered [fileFirst, fileEnd); those below firstNumber
+    // were delivered or trimmed and leave at the next rewrite.
+    std::uint64_t fileFirst = 0;
+    std::uint64_t fileEnd = 0;
+    // The file holds lines these numbers do not describe (damage, a failed write): it is
+    // rewritten before anything is appended.
+    bool fileNeedsRewrite = false;
+    bool writeScheduled = false;
+    bool flushWanted = false;
     std::string apiKey;
     std::optional<std::string> userId;
     std::int64_t sessionId = -1;
@@ -67,7 +89,8 @@ struct AnalyticsClient::State : std::enable_shared_from_this<State> {
     bool closed = false;
 
     bool inFlight = false;
-    std::size_t inFlightEvents = 0;  // the first entries of `pending`
+    std::size_t inFlightEvents = 0;
+    std::uint64_t inFlightEnd = 0;  // the upload holds the events numbered below this
     std::uint64_t generation = 0;
     int attempt = 0;  // tries made on the batch at the front
     bool retryScheduled = false;
@@ -75,6 +98,10 @@ struct AnalyticsClient::State : std::enable_shared_from_this<State> {
     rx::Disposable request;
     rx::Disposable retryTimer;
     rx::Disposable flushTimer;
+    rx::Disposable writeTask;
+    // Held while the file is written, so writes from the background and from the destructor
+    // never overlap.
+    std::mutex fileMutex;
 
     std::int64_t nowMs() const {
         const auto now = config.clock ? config.clock() : std::chrono::system_clock::now();
@@ -82,7 +109,16 @@ struct AnalyticsClient::State : std::enable_shared_from_this<State> {
             .count();
     }
 
-    // --- outbox (mutex held) ---
+    // --- outbox (mutex held unless said otherwise) ---
+
+    std::uint64_t endNumber() const { return firstNumber + pending.size(); }
+
+    // Stale lines are tolerated up to this many, so trimming and delivery do not rewrite the
+    // whole file for every event.
+    std::size_t compactionChunk() const {
+        const std::size_t bound = config.maxOutboxEvents ? config.maxOutboxEvents : 10000;
+        return std::max<std::size_t>(bound / 10, 1);
+    }
 
     void load() {
         detail::ensureDirectory(config.outboxPath.parent_path(), 0700);
@@ -104,40 +140,116 @@ struct AnalyticsClient::State : std::enable_shared_from_this<State> {
             }
             pending.push_back(std::move(line));
         }
-        if (damaged) rewrite();
+        fileEnd = pending.size();
+        fileNeedsRewrite = damaged;
         trimIfNeeded();
     }
 
-    void rewrite() {
-        std::string content;
-        for (const auto& line : pending) content += line + '\n';
-        std::string error;
-        if (!detail::writeFileAtomically(config.outboxPath, content, 0600, &error))
-            std::cerr << "Analytics outbox could not be saved: " << error << '\n';
-    }
-
     void append(Json event) {
-        std::string line = event.dump(-1, ' ', false, kUtf8Replace);
-        std::string error;
-        if (!detail::appendDurably(config.outboxPath, line + '\n', 0600, &error))
-            std::cerr << "Analytics outbox could not be written: " << error << '\n';
-        pending.push_back(std::move(line));
+        pending.push_back(event.dump(-1, ' ', false, kUtf8Replace));
         trimIfNeeded();
     }
 
     void trimIfNeeded() {
-        if (config.maxOutboxEvents == 0 || inFlight || pending.size() <= config.maxOutboxEvents)
-            return;
-        pending.erase(
-            pending.begin(),
-            pending.begin() + static_cast<std::ptrdiff_t>(pending.size() - config.maxOutboxEvents));
-        rewrite();
+        if (config.maxOutboxEvents == 0 || pending.size() <= config.maxOutboxEvents) return;
+        removeFront(pending.size() - config.maxOutboxEvents);
     }
 
     void removeFront(std::size_t count) {
         count = std::min(count, pending.size());
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(count));
-        rewrite();
+        firstNumber += count;
+    }
+
+    // What the next write does, or nothing when the file is as it should be. `closing` drops
+    // every stale line, so the file the next run reads holds only what is pending.
+    std::optional<OutboxWrite> planWrite(bool closing) const {
+        const std::uint64_t stale = std::min(firstNumber, fileEnd) - fileFirst;
+        const bool nothingWanted = fileEnd > fileFirst && fileEnd <= firstNumber;
+        OutboxWrite write;
+        write.end = endNumber();
+        if (fileNeedsRewrite || nothingWanted ||
+            (stale > 0 && (closing || stale >= compactionChunk()))) {
+            write.rewrite = true;
+            write.first = firstNumber;
+            for (const auto& line : pending) write.bytes += line + '\n';
+            write.lines = pending.size();
+            return write;
+        }
+        const std::uint64_t from = std::max(fileEnd, firstNumber);
+        if (from >= write.end) return std::nullopt;
+        // Into an empty file the numbering starts afresh.
+        write.first = fileEnd == fileFirst ? from : fileFirst;
+        for (auto number = from; number < write.end; ++number)
+            write.bytes += pending[number - firstNumber] + '\n';
+        write.lines = write.end - from;
+        return write;
+    }
+
+    void applyWrite(const OutboxWrite& write, bool ok) {
+        if (!ok) {
+            // An append may have left part of a line behind; a rewrite left the old file.
+            fileNeedsRewrite = true;
+            return;
+        }
+        fileFirst = write.first;
+        fileEnd = write.end;
+        if (write.rewrite) fileNeedsRewrite = false;
+    }
+
+    // Runs without the lock. Writes everything queued, one flush to disk per write however many
+    // events it carries, then starts an upload if one is due. `closing`: the last write, made
+    // by the destructor.
+    void writeOutbox(bool closing) {
+        bool force = false;
+        {
+            std::lock_guard fileLock(fileMutex);
+            for (;;) {
+                std::optional<OutboxWrite> write;
+                {
+                    std::lock_guard lock(mutex);
+                    if (closed && !closing) return;  // the destructor writes the rest
+                    write = planWrite(closing);
+                    if (!write) {
+                        writeScheduled = false;
+                        force = std::exchange(flushWanted, false);
+                        break;
+                    }
+                }
+                std::string error;
+                const bool ok =
+                    write->rewrite
+                        ? detail::writeFileAtomically(config.outboxPath, write->bytes, 0600, &error)
+                        : detail::appendDurably(config.outboxPath, write->bytes, 0600, &error);
+                if (!ok) std::cerr << "Analytics outbox could not be written: " << error << '\n';
+                {
+                    std::lock_guard lock(mutex);
+                    applyWrite(*write, ok);
+                    // After a failure the next event tries again; retrying here could spin.
+                    if (!ok) {
+                        writeScheduled = false;
+                        force = std::exchange(flushWanted, false);
+                    }
+                }
+                if (config.onOutboxWrite) config.onOutboxWrite({write->rewrite, write->lines, ok});
+                if (!ok) break;
+            }
+        }
+        if (!closing) kick(force);
+    }
+
+    // Without the lock: queues one write for everything logged until it runs.
+    void scheduleWrite() {
+        {
+            std::lock_guard lock(mutex);
+            if (closed || writeScheduled) return;
+            writeScheduled = true;
+        }
+        auto task = background->schedule([weak = weak_from_this()] {
+            if (const auto self = weak.lock()) self->writeOutbox(false);
+        });
+        std::lock_guard lock(mutex);
+        writeTask = task;
     }
 
     Json makeEvent(std::string name) const {
@@ -179,7 +291,7 @@ struct AnalyticsClient::State : std::enable_shared_from_this<State> {
             }
         }
         if (armFlush) {
-            auto timer = timers->scheduleAfter(config.flushInterval, [weak = weak_from_this()] {
+            auto timer = background->scheduleAfter(config.flushInterval, [weak = weak_from_this()] {
                 const auto self = weak.lock();
                 if (!self) return;
                 {
@@ -204,6 +316,7 @@ struct AnalyticsClient::State : std::enable_shared_from_this<State> {
         upload.url = config.endpoint;
         inFlight = true;
         inFlightEvents = upload.events;
+        inFlightEnd = firstNumber + upload.events;
         upload.attempt = ++attempt;
         upload.generation = ++generation;
         return upload;
@@ -229,6 +342,7 @@ struct AnalyticsClient::State : std::enable_shared_from_this<State> {
     void finished(HttpResponse response) {
         AnalyticsUploadReport result;
         bool continueDraining = false;
+        bool removedEvents = false;
         {
             std::lock_guard lock(mutex);
             if (closed || !inFlight) return;
@@ -241,7 +355,9 @@ struct AnalyticsClient::State : std::enable_shared_from_this<State> {
             const bool refused = !response.error && response.status >= 400 &&
                                  response.status < 500 && response.status != 429;
             if (response.ok() || refused) {
-                removeFront(inFlightEvents);
+                // Events trimmed while the upload was under way are gone already.
+                removeFront(inFlightEnd > firstNumber ? inFlightEnd - firstNumber : 0);
+                removedEvents = true;
                 attempt = 0;
                 result.outcome = refused ? AnalyticsUploadReport::Outcome::dropped
                                          : AnalyticsUploadReport::Outcome::delivered;
@@ -259,10 +375,10 @@ struct AnalyticsClient::State : std::enable_shared_from_this<State> {
                 retryScheduled = true;
             }
             inFlightEvents = 0;
-            trimIfNeeded();
         }
+        if (removedEvents) scheduleWrite();
         if (result.outcome == AnalyticsUploadReport::Outcome::willRetry) {
-            auto timer = timers->scheduleAfter(result.retryIn, [weak = weak_from_this()] {
+            auto timer = background->scheduleAfter(result.retryIn, [weak = weak_from_this()] {
                 if (const auto self = weak.lock()) self->retry();
             });
             std::lock_guard lock(mutex);
@@ -300,29 +416,38 @@ struct AnalyticsClient::State : std::enable_shared_from_this<State> {
 
 AnalyticsClient::AnalyticsClient(AnalyticsClientConfig config,
                                  std::shared_ptr<kit::network::HttpClient> http,
-                                 rx::SchedulerPtr timers)
+                                 rx::SchedulerPtr background)
     : state_(std::make_shared<State>()) {
     if (config.outboxPath.empty()) config.outboxPath = defaultOutboxPath();
     state_->config = std::move(config);
     state_->http = std::move(http);
-    state_->timers = std::move(timers);
-    std::lock_guard lock(state_->mutex);
-    state_->load();
+    state_->background = std::move(background);
+    bool repair = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->load();
+        repair = state_->planWrite(false).has_value();
+    }
+    if (repair) state_->scheduleWrite();
 }
 
 AnalyticsClient::~AnalyticsClient() {
-    rx::Disposable request, retryTimer, flushTimer;
+    rx::Disposable request, retryTimer, flushTimer, writeTask;
     {
         std::lock_guard lock(state_->mutex);
         state_->closed = true;
         request = state_->request;
         retryTimer = state_->retryTimer;
         flushTimer = state_->flushTimer;
+        writeTask = state_->writeTask;
     }
     // Outside the lock: disposing waits for a completion that may be taking it.
     request.dispose();
     retryTimer.dispose();
     flushTimer.dispose();
+    writeTask.dispose();
+    // The events logged last are kept even though no background write will run for them.
+    state_->writeOutbox(true);
 }
 
 std::filesystem::path AnalyticsClient::defaultOutboxPath() {
@@ -339,8 +464,9 @@ void AnalyticsClient::initialize(std::string apiKey) {
         std::lock_guard lock(state_->mutex);
         state_->apiKey = std::move(apiKey);
         if (state_->sessionId < 0) state_->startSession();
+        if (!state_->pending.empty()) state_->flushWanted = true;
     }
-    state_->kick(true);
+    state_->scheduleWrite();
 }
 
 void AnalyticsClient::setUserId(std::string userId, bool startNewSession) {
@@ -351,7 +477,7 @@ void AnalyticsClient::setUserId(std::string userId, bool startNewSession) {
         state_->userId = std::move(userId);
         if (startNewSession) state_->startSession();
     }
-    state_->kick(false);
+    state_->scheduleWrite();
 }
 
 void AnalyticsClient::logEvent(std::string name, std::optional<Properties> properties) {
@@ -359,7 +485,7 @@ void AnalyticsClient::logEvent(std::string name, std::optional<Properties> prope
         std::lock_guard lock(state_->mutex);
         state_->appendNamed(std::move(name), properties);
     }
-    state_->kick(false);
+    state_->scheduleWrite();
 }
 
 void AnalyticsClient::identify(const AnalyticsIdentify& identify) {
@@ -381,11 +507,15 @@ void AnalyticsClient::identify(const AnalyticsIdentify& identify) {
         event["user_properties"] = std::move(userProperties);
         state_->append(std::move(event));
     }
-    state_->kick(false);
+    state_->scheduleWrite();
 }
 
 void AnalyticsClient::flush() {
-    state_->kick(true);
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->flushWanted = true;
+    }
+    state_->scheduleWrite();
 }
 
 void AnalyticsClient::setEndpoint(std::string endpoint) {
@@ -393,7 +523,7 @@ void AnalyticsClient::setEndpoint(std::string endpoint) {
         std::lock_guard lock(state_->mutex);
         state_->config.endpoint = std::move(endpoint);
     }
-    state_->kick(false);
+    state_->scheduleWrite();
 }
 
 std::size_t AnalyticsClient::pendingEventCount() const {

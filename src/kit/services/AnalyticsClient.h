@@ -1,6 +1,7 @@
-// The analytics client: every event goes at once into a durable outbox on disk, and batches are
-// uploaded to an HTTP endpoint only when one is configured. Thread-safe; uploads run on the HTTP
-// client's thread, retries are timed on the given scheduler.
+// The analytics client: events go into a durable outbox on disk, and batches are uploaded to an
+// HTTP endpoint only when one is configured. Thread-safe. Logging an event only queues it: the
+// outbox is written, and uploads are started, by work on the background scheduler, which also
+// times flushes and retries; uploads run on the HTTP client's thread.
 #pragma once
 
 #include <chrono>
@@ -42,6 +43,15 @@ struct AnalyticsUploadReport {
     std::chrono::milliseconds retryIn{0};
 };
 
+// One write of the outbox, for diagnostics and tests.
+struct AnalyticsOutboxWrite {
+    // Appended: `lines` new events went to the end of the file. Rewritten: the file was replaced
+    // by the `lines` events still pending, dropping delivered and trimmed ones.
+    bool rewritten = false;
+    std::size_t lines = 0;
+    bool ok = true;
+};
+
 struct AnalyticsClientConfig {
     std::filesystem::path outboxPath;  // empty: appDataDir()/"analytics-outbox.jsonl"
     std::string endpoint;              // empty: nothing leaves the machine
@@ -53,11 +63,15 @@ struct AnalyticsClientConfig {
     std::chrono::milliseconds flushInterval{30000};
     std::chrono::milliseconds requestTimeout{30000};
     // The oldest events are dropped beyond this, so an unreachable endpoint cannot fill the disk.
+    // Lines of dropped and delivered events leave the file in chunks of a tenth of this, so the
+    // file may hold that many more until the next rewrite (and none once the client is gone).
     std::size_t maxOutboxEvents = 10000;
     // Wall clock for event times and session ids; empty: the system clock.
     std::function<std::chrono::system_clock::time_point()> clock;
     // Called on the thread that started or finished the upload; keep it short.
     std::function<void(const AnalyticsUploadReport&)> onUpload;
+    // Called on the thread that wrote the outbox, after the data reached the disk.
+    std::function<void(const AnalyticsOutboxWrite&)> onOutboxWrite;
 };
 
 // One identify operation: user properties to set or (with nullopt) to unset.
@@ -72,9 +86,12 @@ private:
 
 class AnalyticsClient {
 public:
+    // Reads what earlier runs left in the outbox. `background` writes the outbox, starts uploads
+    // and times flushes and retries; it may run work on several threads.
     AnalyticsClient(AnalyticsClientConfig config, std::shared_ptr<kit::network::HttpClient> http,
-                    rx::SchedulerPtr timers);
-    // Stops timers and any upload in flight; what was not delivered stays in the outbox.
+                    rx::SchedulerPtr background);
+    // Stops timers and any upload in flight, then writes what is still queued on this thread;
+    // what was not delivered stays in the outbox.
     ~AnalyticsClient();
     AnalyticsClient(const AnalyticsClient&) = delete;
     AnalyticsClient& operator=(const AnalyticsClient&) = delete;
@@ -89,13 +106,14 @@ public:
     void logEvent(std::string name, std::optional<Properties> properties);
     // Recorded as an "$identify" event.
     void identify(const AnalyticsIdentify& identify);
-    // Uploads everything pending now (when an endpoint and a key are set and no upload or retry
-    // is already under way).
+    // Uploads everything pending soon, without waiting for the flush interval (when an endpoint
+    // and a key are set and no upload or retry is already under way).
     void flush();
     // Where later uploads go; empty keeps every event on this machine (the user's choice in the
     // settings). An upload already under way finishes where it started.
     void setEndpoint(std::string endpoint);
 
+    // Events logged and neither delivered, refused nor trimmed, whether written yet or not.
     std::size_t pendingEventCount() const;
 
 private:

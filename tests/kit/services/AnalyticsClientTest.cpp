@@ -50,11 +50,23 @@ protected:
             reports.push_back(report);
             reported.notify_all();
         };
+        config.onOutboxWrite = [this](const AnalyticsOutboxWrite& write) {
+            std::lock_guard lock(mutex);
+            writes.push_back(write);
+        };
         return config;
     }
 
+    // Runs the background work due now: the outbox writes and the uploads they start.
+    void runBackground() { background->advanceBy(0ms); }
+
+    std::vector<AnalyticsOutboxWrite> outboxWrites() {
+        std::lock_guard lock(mutex);
+        return writes;
+    }
+
     std::unique_ptr<AnalyticsClient> makeClient(AnalyticsClientConfig configuration) {
-        return std::make_unique<AnalyticsClient>(std::move(configuration), http, timers);
+        return std::make_unique<AnalyticsClient>(std::move(configuration), http, background);
     }
 
     // The report at `index`, waiting for the network thread to send it.
@@ -90,12 +102,14 @@ protected:
     std::filesystem::path outbox = dir / "lumora/analytics-outbox.jsonl";
     LoopbackHttpServer server;
     std::shared_ptr<kit::network::HttpClient> http = kit::network::HttpClient::create("LumoraTest");
-    std::shared_ptr<rx::VirtualTimeScheduler> timers = std::make_shared<rx::VirtualTimeScheduler>();
+    std::shared_ptr<rx::VirtualTimeScheduler> background =
+        std::make_shared<rx::VirtualTimeScheduler>();
     std::atomic<std::int64_t> clockMs{kStartMs};
 
     std::mutex mutex;
     std::condition_variable reported;
     std::vector<AnalyticsUploadReport> reports;
+    std::vector<AnalyticsOutboxWrite> writes;
 };
 
 TEST_F(AnalyticsClientTest, WithoutAnEndpointEventsOnlyGoToTheOutbox) {
@@ -105,7 +119,7 @@ TEST_F(AnalyticsClientTest, WithoutAnEndpointEventsOnlyGoToTheOutbox) {
     client->logEvent("first_launch", Properties{{"first_event", true}});
     client->logEvent("editor_screen_shown", std::nullopt);
     client->flush();
-    timers->advanceBy(24h);
+    background->advanceBy(24h);
 
     EXPECT_EQ(reportCount(), 0u);
     EXPECT_EQ(client->pendingEventCount(), 3u);
@@ -128,6 +142,7 @@ TEST_F(AnalyticsClientTest, OutboxLinesDescribeEachEvent) {
     client->identify(AnalyticsIdentify().set("plan", std::string("pro")).set("old", std::nullopt));
     clockMs += 1000;
     client->setUserId("user-2", true);
+    runBackground();
 
     const auto lines = outboxLines();
     ASSERT_EQ(lines.size(), 6u);
@@ -168,6 +183,7 @@ TEST_F(AnalyticsClientTest, OutboxLinesDescribeEachEvent) {
 TEST_F(AnalyticsClientTest, EventsBeforeInitializeHaveNoSession) {
     auto client = makeClient(config(false));
     client->logEvent("early", std::nullopt);
+    runBackground();
     EXPECT_EQ(outboxLines().at(0)["session_id"], -1);
 }
 
@@ -177,10 +193,13 @@ TEST_F(AnalyticsClientTest, UploadsInBatchesAndEmptiesTheOutbox) {
     configuration.batchSize = 3;
     auto client = makeClient(configuration);
     for (int i = 0; i < 7; ++i) client->logEvent("e" + std::to_string(i), std::nullopt);
+    runBackground();
     EXPECT_EQ(reportCount(), 0u) << "uploaded before the key was known";
 
     client->initialize(kApiKey);
+    runBackground();
     EXPECT_EQ(report(5).outcome, Outcome::delivered);
+    runBackground();
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -217,6 +236,7 @@ TEST_F(AnalyticsClientTest, EventsLoggedFromManyThreadsAreEachDeliveredOnce) {
     }
     for (auto& thread : threads) thread.join();
     client->flush();
+    runBackground();
 
     std::unique_lock lock(mutex);
     ASSERT_TRUE(reported.wait_for(lock, 20s, [&] {
@@ -248,6 +268,7 @@ TEST_F(AnalyticsClientTest, FailedUploadIsRetriedAfterBackoffOnTheTimerScheduler
     auto client = makeClient(config());
     client->logEvent("e", std::nullopt);
     client->initialize(kApiKey);
+    runBackground();
 
     EXPECT_EQ(report(0).outcome, Outcome::started);
     auto failed = report(1);
@@ -255,9 +276,9 @@ TEST_F(AnalyticsClientTest, FailedUploadIsRetriedAfterBackoffOnTheTimerScheduler
     EXPECT_EQ(failed.status, 500);
     EXPECT_EQ(failed.retryIn, 1s);
 
-    timers->advanceBy(999ms);
+    background->advanceBy(999ms);
     EXPECT_EQ(reportCount(), 2u) << "retried before the backoff passed";
-    timers->advanceBy(1ms);
+    background->advanceBy(1ms);
     ASSERT_GE(reportCount(), 3u);
     EXPECT_EQ(report(2).outcome, Outcome::started);
     EXPECT_EQ(report(2).attempt, 2);
@@ -265,9 +286,9 @@ TEST_F(AnalyticsClientTest, FailedUploadIsRetriedAfterBackoffOnTheTimerScheduler
     failed = report(3);
     EXPECT_EQ(failed.outcome, Outcome::willRetry);
     EXPECT_EQ(failed.retryIn, 2s);
-    timers->advanceBy(1999ms);
+    background->advanceBy(1999ms);
     EXPECT_EQ(reportCount(), 4u);
-    timers->advanceBy(1ms);
+    background->advanceBy(1ms);
     EXPECT_EQ(report(5).outcome, Outcome::delivered);
 
     const auto requests = server.requests();
@@ -287,6 +308,7 @@ TEST_F(AnalyticsClientTest, AttemptsAreCappedAndBackoffStopsGrowing) {
     auto client = makeClient(configuration);
     client->logEvent("e", std::nullopt);
     client->initialize(kApiKey);
+    runBackground();
 
     std::vector<std::chrono::milliseconds> delays;
     for (std::size_t index = 1;; index += 2) {
@@ -298,16 +320,17 @@ TEST_F(AnalyticsClientTest, AttemptsAreCappedAndBackoffStopsGrowing) {
         }
         ASSERT_LT(index, 20u);
         delays.push_back(finished.retryIn);
-        timers->advanceBy(finished.retryIn);
+        background->advanceBy(finished.retryIn);
     }
     EXPECT_EQ(delays, (std::vector<std::chrono::milliseconds>{1s, 2s, 3s}));
 
-    timers->advanceBy(24h);
+    background->advanceBy(24h);
     EXPECT_EQ(reportCount(), 8u);
     EXPECT_EQ(server.requestCount(), 4u);
     EXPECT_EQ(client->pendingEventCount(), 1u) << "events were lost after giving up";
 
     client->flush();
+    runBackground();
     EXPECT_EQ(report(8).attempt, 1) << "a later flush starts afresh";
 }
 
@@ -347,7 +370,9 @@ TEST_F(AnalyticsClientTest, TheAnswerDecidesBetweenDeliveredDroppedAndRetry) {
         auto client = makeClient(configuration);
         client->logEvent("e", std::nullopt);
         client->initialize(kApiKey);
+        runBackground();
         const auto finished = report(1);
+        runBackground();
         EXPECT_EQ(finished.outcome, c.outcome);
         EXPECT_EQ(finished.error.has_value(), !c.status.has_value());
         EXPECT_EQ(client->pendingEventCount(), c.pendingAfter);
@@ -361,6 +386,7 @@ TEST_F(AnalyticsClientTest, OutboxSurvivesARestartAndIsUploadedThen) {
         auto offline = makeClient(config(false));
         offline->logEvent("a", std::nullopt);
         offline->logEvent("b", Properties{{"n", std::int64_t{1}}});
+        runBackground();
         for (const auto& line : outboxLines()) ids.push_back(line["insert_id"]);
     }
     // A crash in the middle of a write leaves half a line behind.
@@ -372,12 +398,19 @@ TEST_F(AnalyticsClientTest, OutboxSurvivesARestartAndIsUploadedThen) {
     server.respond("/2/httpapi", ScriptedResponse::json("{}"));
     auto client = makeClient(config());
     EXPECT_EQ(client->pendingEventCount(), 2u);
+    // The cut line goes before anything is appended, or it would swallow the next event.
+    client->logEvent("c", std::nullopt);
+    runBackground();
+    EXPECT_EQ(eventTypes(outboxLines()), (std::vector<std::string>{"a", "b", "c"}));
+
     client->initialize(kApiKey);
+    runBackground();
     EXPECT_EQ(report(1).outcome, Outcome::delivered);
+    runBackground();
 
     ASSERT_EQ(server.requestCount(), 1u);
     const auto events = Json::parse(server.requests()[0].body)["events"];
-    EXPECT_EQ(eventTypes(events), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(eventTypes(events), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(events[0]["insert_id"], ids[0]);
     EXPECT_EQ(events[1]["insert_id"], ids[1]);
     EXPECT_TRUE(outboxLines().empty());
@@ -388,12 +421,14 @@ TEST_F(AnalyticsClientTest, DestroyingTheClientCancelsItsTimers) {
     {
         auto client = makeClient(config());
         client->initialize(kApiKey);
-        client->logEvent("e", std::nullopt);  // armed the flush timer
+        client->logEvent("e", std::nullopt);
+        runBackground();  // armed the flush timer
         client->flush();
+        runBackground();
         EXPECT_EQ(report(1).outcome, Outcome::willRetry);
-        EXPECT_TRUE(timers->hasPendingWork());
+        EXPECT_TRUE(background->hasPendingWork());
     }
-    EXPECT_FALSE(timers->hasPendingWork());
+    EXPECT_FALSE(background->hasPendingWork());
 }
 
 TEST_F(AnalyticsClientTest, StoppingMidUploadKeepsTheEventsForNextTime) {
@@ -402,6 +437,7 @@ TEST_F(AnalyticsClientTest, StoppingMidUploadKeepsTheEventsForNextTime) {
         auto client = makeClient(config());
         client->logEvent("e", std::nullopt);
         client->initialize(kApiKey);
+        runBackground();
         ASSERT_TRUE(server.waitForRequests(1));
     }
     EXPECT_EQ(makeClient(config(false))->pendingEventCount(), 1u);
@@ -416,16 +452,18 @@ TEST_F(AnalyticsClientTest, PendingEventsWaitForAFullBatchOrTheFlushInterval) {
     client->initialize(kApiKey);
 
     client->logEvent("e1", std::nullopt);
-    timers->advanceBy(29s);
+    background->advanceBy(29s);
     EXPECT_EQ(reportCount(), 0u);
-    timers->advanceBy(1s);
+    background->advanceBy(1s);
     ASSERT_GE(reportCount(), 1u);
     EXPECT_EQ(report(1).outcome, Outcome::delivered);
 
     client->logEvent("e2", std::nullopt);
     client->logEvent("e3", std::nullopt);
+    runBackground();
     EXPECT_EQ(reportCount(), 2u);
     client->logEvent("e4", std::nullopt);
+    runBackground();
     ASSERT_GE(reportCount(), 3u) << "a full batch goes at once";
     EXPECT_EQ(report(2).events, 3u);
     EXPECT_EQ(report(3).outcome, Outcome::delivered);
@@ -439,7 +477,81 @@ TEST_F(AnalyticsClientTest, OutboxKeepsOnlyTheNewestEventsBeyondItsLimit) {
         for (int i = 0; i < 6; ++i) client->logEvent("e" + std::to_string(i), std::nullopt);
         EXPECT_EQ(client->pendingEventCount(), 3u);
     }
+    // No background write ran: the client wrote them as it went.
     EXPECT_EQ(eventTypes(outboxLines()), (std::vector<std::string>{"e3", "e4", "e5"}));
+}
+
+TEST_F(AnalyticsClientTest, LoggingOnlyQueuesAndOneWriteCarriesEverythingQueued) {
+    auto client = makeClient(config(false));
+    for (int i = 0; i < 500; ++i) client->logEvent("e" + std::to_string(i), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(outbox)) << "the logging thread wrote the outbox";
+    EXPECT_TRUE(outboxWrites().empty());
+
+    runBackground();
+    auto written = outboxWrites();
+    ASSERT_EQ(written.size(), 1u) << "more than one flush to disk for one burst";
+    EXPECT_FALSE(written[0].rewritten);
+    EXPECT_EQ(written[0].lines, 500u);
+    EXPECT_TRUE(written[0].ok);
+    const auto lines = outboxLines();
+    ASSERT_EQ(lines.size(), 500u);
+    EXPECT_EQ(lines.front()["event_type"], "e0");
+    EXPECT_EQ(lines.back()["event_type"], "e499");
+
+    client->logEvent("late", std::nullopt);
+    runBackground();
+    written = outboxWrites();
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_FALSE(written[1].rewritten) << "the file was rewritten to add one event";
+    EXPECT_EQ(written[1].lines, 1u);
+    EXPECT_EQ(outboxLines().size(), 501u);
+}
+
+TEST_F(AnalyticsClientTest, TrimmedEventsLeaveTheFileInChunks) {
+    auto configuration = config(false);
+    configuration.maxOutboxEvents = 100;  // stale lines go ten at a time
+    {
+        auto client = makeClient(configuration);
+        for (int i = 0; i < 100; ++i) client->logEvent("e" + std::to_string(i), std::nullopt);
+        runBackground();
+        for (int i = 100; i < 135; ++i) {
+            client->logEvent("e" + std::to_string(i), std::nullopt);
+            runBackground();
+            EXPECT_EQ(client->pendingEventCount(), 100u);
+            EXPECT_LE(outboxLines().size(), 110u) << "after e" << i;
+        }
+        std::size_t rewrites = 0;
+        for (const auto& write : outboxWrites()) rewrites += write.rewritten;
+        EXPECT_EQ(rewrites, 3u);
+        EXPECT_EQ(outboxLines().front()["event_type"], "e30");
+    }
+    const auto lines = outboxLines();
+    ASSERT_EQ(lines.size(), 100u) << "stale lines outlived the client";
+    EXPECT_EQ(lines.front()["event_type"], "e35");
+    EXPECT_EQ(lines.back()["event_type"], "e134");
+}
+
+TEST_F(AnalyticsClientTest, DeliveredEventsLeaveTheFileInChunksToo) {
+    server.respondInTurn("/2/httpapi",
+                         {ScriptedResponse::json("{}"), ScriptedResponse::withStatus(500)});
+    auto configuration = config();
+    configuration.batchSize = 5;
+    configuration.maxOutboxEvents = 100;
+    {
+        auto client = makeClient(configuration);
+        for (int i = 0; i < 7; ++i) client->logEvent("e" + std::to_string(i), std::nullopt);
+        runBackground();
+        client->initialize(kApiKey);
+        runBackground();
+        EXPECT_EQ(report(1).outcome, Outcome::delivered);
+        EXPECT_EQ(report(3).outcome, Outcome::willRetry);
+        runBackground();
+        EXPECT_EQ(client->pendingEventCount(), 2u);
+        // Five delivered lines are fewer than a chunk: no rewrite yet.
+        EXPECT_EQ(outboxLines().size(), 7u);
+        for (const auto& write : outboxWrites()) EXPECT_FALSE(write.rewritten);
+    }
+    EXPECT_EQ(eventTypes(outboxLines()), (std::vector<std::string>{"e5", "e6"}));
 }
 
 }  // namespace

@@ -200,12 +200,14 @@ TEST_F(SettingsDesktopRowsTest, UsageDataLeavesOnlyOnceTheUserAgrees) {
     EXPECT_EQ(detail("USAGE_DATA"), kit::ui::localized("USAGE_DATA_OFF"));
     analytics->logEvent("before_consent", std::nullopt);
     analytics->flush();
+    advance(0);  // the client writes and uploads on the clock
     EXPECT_EQ(uploads, 0);
 
     tap("USAGE_DATA");
     EXPECT_EQ(defaults->boolean(DesktopSettingsContext::usageDataKey), true);
     EXPECT_EQ(detail("USAGE_DATA"), kit::ui::localized("USAGE_DATA_ON"));
     analytics->flush();
+    advance(0);
     ASSERT_TRUE(collector.waitForRequests(1));
     EXPECT_NE(collector.requests()[0].body.find("before_consent"), std::string::npos);
     ASSERT_TRUE(waitUntil([&] { return analytics->pendingEventCount() == 0; }));
@@ -216,6 +218,7 @@ TEST_F(SettingsDesktopRowsTest, UsageDataLeavesOnlyOnceTheUserAgrees) {
     const int sent = uploads;
     analytics->logEvent("after_refusal", std::nullopt);
     analytics->flush();
+    advance(0);
     EXPECT_EQ(uploads, sent);
     EXPECT_EQ(collector.requestCount(), 1u);
 }
