@@ -339,6 +339,24 @@ std::vector<ByteRange> merged(std::vector<ByteRange> ranges) {
     return out;
 }
 
+// `ranges` (sorted and merged) less the headers of the top-level boxes: the samples of a
+// damaged file may claim any bytes, and zeros over a header would break the copy's structure.
+std::vector<ByteRange> outsideHeaders(const std::vector<ByteRange>& ranges,
+                                      const std::vector<TopBox>& boxes) {
+    std::vector<ByteRange> out;
+    for (ByteRange range : ranges) {
+        for (const TopBox& box : boxes) {
+            if (box.offset >= range.end) break;
+            const std::uint64_t headerEnd = box.offset + box.headerSize;
+            if (headerEnd <= range.begin) continue;
+            if (box.offset > range.begin) out.push_back({range.begin, box.offset});
+            range.begin = headerEnd;
+        }
+        if (range.begin < range.end) out.push_back(range);
+    }
+    return out;
+}
+
 std::optional<WriteError> writeZeros(PendingFile& out, std::uint64_t length) {
     static const std::vector<std::byte> zeros(64 * 1024);
     while (length > 0) {
@@ -506,7 +524,7 @@ std::optional<WriteError> writeEditedVideo(const fs::path& source, PendingFile& 
             }
         }
     }
-    toZero = merged(std::move(toZero));
+    toZero = outsideHeaders(merged(std::move(toZero)), boxes);
 
     std::vector<OffsetTable> tables;
     if (auto error = collectOffsets(moov, source, tables)) return error;
