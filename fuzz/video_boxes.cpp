@@ -54,13 +54,17 @@ void roundTripMovieBoxes(std::string_view file) {
     }
 }
 
-// The edited file, or none when the edit refused the source.
-std::optional<std::string> edit(const fs::path& source, const VideoEdit& change) {
+// The edited file, or none when the edit refused the source; the reason goes to `why`.
+std::optional<std::string> edit(const fs::path& source, const VideoEdit& change,
+                                std::string* why = nullptr) {
     const fs::path destination = folder / "edited.mp4";
     auto created = PendingFile::create(destination);
     if (!std::holds_alternative<std::unique_ptr<PendingFile>>(created)) std::abort();
     const auto& pending = std::get<std::unique_ptr<PendingFile>>(created);
-    if (writeEditedVideo(source, *pending, change)) return std::nullopt;
+    if (const auto error = writeEditedVideo(source, *pending, change)) {
+        if (why) *why = error->localizedDescription;
+        return std::nullopt;
+    }
     std::ifstream in(pending->tempPath(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -100,7 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!edited) continue;
         const fs::path again = folder / "again.mov";
         writeFile(again, *edited);
-        if (!edit(again, VideoEdit{})) std::abort();
+        std::string why;
+        if (!edit(again, VideoEdit{}, &why)) {
+            std::fprintf(stderr, "the edited file is refused: %s\n", why.c_str());
+            std::abort();
+        }
     }
     return 0;
 }
