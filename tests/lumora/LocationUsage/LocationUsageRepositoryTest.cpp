@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "LocationUsage/LocationUsageFixture.h"
@@ -327,14 +328,50 @@ TEST_F(LocationUsageRepositoryTest, TheSnapshotIsKeptAsAJpegOfQualityEighty) {
     EXPECT_EQ(stored, expected.toStdString());
 }
 
-TEST_F(LocationUsageRepositoryTest, AListWithoutAJsonFormRemovesTheStoredValue) {
-    auto store = makeStore();
-    ASSERT_EQ(write(*store, place(0)), nullptr);
-    LocationUsage broken = store->currentUsages().at(0);
-    broken.isFavorite = true;
-    broken.lastUsedTimestamp = std::nan("");
-    store->upsertUsage(broken);
-    EXPECT_FALSE(openDefaults()->contains("recentLocations"));
+TEST_F(LocationUsageRepositoryTest, AnEntryWithoutAJsonFormLeavesTheStoredHistoryAsItWas) {
+    struct Case {
+        const char* name;
+        bool favourite;
+        void (*spoil)(LocationUsage&);
+    };
+    const Case cases[] = {
+        {"time not a number", true, [](LocationUsage& u) { u.lastUsedTimestamp = std::nan(""); }},
+        {"infinite latitude", false,
+         [](LocationUsage& u) { u.location.latitude = std::numeric_limits<double>::infinity(); }},
+        {"city not UTF-8", true,
+         [](LocationUsage& u) {
+             u.address = Address();
+             u.address->city = std::string("Par\xff");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openDefaults()->remove(LocationUsageRepository::kStorageKey);
+        auto store = makeStore();
+        ASSERT_EQ(write(*store, place(0)), nullptr);
+        later();
+        ASSERT_EQ(write(*store, place(1)), nullptr);
+        const auto before = stored();
+        const auto listBefore = store->currentUsages();
+
+        LogCapture log;
+        LocationUsage broken = listBefore.at(0);
+        broken.id = "broken";
+        broken.isFavorite = c.favourite;
+        c.spoil(broken);
+        store->upsertUsage(broken);
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(store->currentUsages(), listBefore);
+        EXPECT_EQ(log.count("an entry without a JSON form was refused"), 1u);
+
+        // Later changes are stored again.
+        later();
+        ASSERT_EQ(write(*store, place(2)), nullptr);
+        EXPECT_EQ(makeStore()->currentUsages(), store->currentUsages());
+        EXPECT_EQ(store->currentUsages().size(), 3u);
+        store.reset();
+        scheduler_->advanceBy(1s);
+    }
 }
 
 }  // namespace

@@ -96,12 +96,33 @@ struct LocationUsageRepository::State {
     std::recursive_mutex mutation;
     rx::DisposeBag bag;
 
+    // A list that cannot be stored never stored anything: the last one that could stays.
     void store(const Usages& usages) const {
         if (auto data = encodeLocationUsages(usages)) {
             defaults->setData(kStorageKey, std::move(*data));
         } else {
-            defaults->remove(kStorageKey);
+            SLogger::error([] {
+                return std::string(
+                    "LocationUsageRepository: the history has no JSON form; the "
+                    "stored one is kept");
+            });
         }
+    }
+
+    // Takes on `list` only if it can be stored (mutation held). An entry without a JSON form (a
+    // coordinate or time that is not finite, text that is not UTF-8) would keep every later
+    // list from being stored, so the change that brings it in is refused.
+    bool accept(Usages list) {
+        if (!encodeLocationUsages(list)) {
+            SLogger::error([] {
+                return std::string(
+                    "LocationUsageRepository: an entry without a JSON form was "
+                    "refused; the history is unchanged");
+            });
+            return false;
+        }
+        relay.accept(std::move(list));
+        return true;
     }
 
     void insert(const LocationUsage& usage) {
@@ -109,7 +130,7 @@ struct LocationUsageRepository::State {
         {
             std::lock_guard lock(mutation);
             insertion = insertRecent(relay.value(), usage);
-            relay.accept(insertion.list);
+            if (!accept(insertion.list)) return;
         }
         for (const auto& id : insertion.droppedIds) images->deleteImage(id);
     }
@@ -206,7 +227,7 @@ rx::Completable LocationUsageRepository::writeRecentUsed(const Location& locatio
                     current.begin(), current.end(), std::back_inserter(list),
                     [&](const LocationUsage& usage) { return !(usage.location == location); });
                 list.push_back(std::move(renewed));
-                state->relay.accept(std::move(list));
+                state->accept(std::move(list));
                 return rx::Completable::empty();
             }
         }
@@ -228,6 +249,11 @@ rx::Completable LocationUsageRepository::writeRecentUsed(const Location& locatio
                 usage.address = found.first;
                 usage.lastUsedTimestamp = state->environment.now();
                 usage.isFavorite = false;
+                // No picture for an entry that will be refused.
+                if (!encodeLocationUsages({usage})) {
+                    state->insert(usage);
+                    return;
+                }
                 // A picture that cannot be written only leaves the entry without one.
                 if (auto jpeg = jpegOf(found.second); !jpeg.empty()) {
                     state->images->saveImage(jpeg, usage.id).subscribe([] {});
@@ -246,13 +272,13 @@ void LocationUsageRepository::upsertUsage(const LocationUsage& usage) const {
     std::lock_guard lock(state_->mutation);
     Usages list = withoutId(state_->relay.value(), usage.id);
     list.push_back(usage);
-    state_->relay.accept(std::move(list));
+    state_->accept(std::move(list));
 }
 
 void LocationUsageRepository::deleteUsage(const LocationUsage& usage) const {
     {
         std::lock_guard lock(state_->mutation);
-        state_->relay.accept(withoutId(state_->relay.value(), usage.id));
+        state_->accept(withoutId(state_->relay.value(), usage.id));
     }
     state_->images->deleteImage(usage.id);
 }
