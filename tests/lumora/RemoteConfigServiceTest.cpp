@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 #include "kit/network/HttpClient.h"
 #include "kit/services/RemoteConfigClient.h"
 #include "lumora/Platform/RemoteConfig/RemoteConfigService.h"
@@ -16,18 +19,50 @@ class RemoteConfigServiceTest : public ::testing::Test {
 protected:
     std::shared_ptr<kit::services::RemoteConfigClient> client(const std::string& url) {
         return std::make_shared<kit::services::RemoteConfigClient>(
-            url, home.root() / "remote-config.json", kit::network::HttpClient::create());
+            url, home.root() / "remote-config.json", kit::network::HttpClient::create(), [this] {
+                return std::chrono::system_clock::time_point(
+                    std::chrono::seconds(clockSeconds.load()));
+            });
+    }
+
+    static kit::services::RemoteConfigFetchAndActivateStatus fetch(
+        kit::services::RemoteConfigClient& client) {
+        std::promise<kit::services::RemoteConfigFetchAndActivateStatus> promise;
+        auto answer = promise.get_future();
+        client.fetchAndActivate([&promise](kit::services::RemoteConfigFetchAndActivateStatus status,
+                                           std::optional<kit::services::RemoteConfigError>) {
+            promise.set_value(status);
+        });
+        if (answer.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "no completion";
+            return kit::services::RemoteConfigFetchAndActivateStatus::error;
+        }
+        return answer.get();
     }
 
     TemporaryHome home;
     LoopbackHttpServer server;
     LogCapture log;
+    std::atomic<std::int64_t> clockSeconds{1'700'000'000};
 };
 
+// The client starts with a one-minute interval, so only the service can make it twelve hours.
 TEST_F(RemoteConfigServiceTest, ConfiguresTwelveHourMinimumInterval) {
-    RemoteConfigService service(client(server.url("/config")));
-    EXPECT_EQ(service.remoteConfig()->configSettings().minimumFetchInterval,
-              std::chrono::seconds(43'200));
+    server.respondInTurn("/config", {ScriptedResponse::json(R"({"v":"first"})"),
+                                     ScriptedResponse::json(R"({"v":"second"})")});
+    auto remoteConfig = client(server.url("/config"));
+    remoteConfig->setConfigSettings({std::chrono::seconds(60), std::chrono::seconds(60)});
+    RemoteConfigService service(remoteConfig);
+    EXPECT_EQ(remoteConfig->configSettings().minimumFetchInterval, std::chrono::seconds(43'200));
+
+    using Status = kit::services::RemoteConfigFetchAndActivateStatus;
+    EXPECT_EQ(fetch(*remoteConfig), Status::successFetchedFromRemote);
+    clockSeconds += 43'199;
+    EXPECT_EQ(fetch(*remoteConfig), Status::successUsingPreFetchedData);
+    EXPECT_EQ(server.requestCount(), 1u);
+    clockSeconds += 1;
+    EXPECT_EQ(fetch(*remoteConfig), Status::successFetchedFromRemote);
+    EXPECT_EQ(remoteConfig->stringValue("v"), "second");
 }
 
 TEST_F(RemoteConfigServiceTest, SuccessfulFetchLogsTheStatus) {

@@ -96,15 +96,31 @@ TEST(SerialQueueTest, DestroyingTheQueueDropsPendingWork) {
     EXPECT_TRUE(watch.expired());
 }
 
+// The queue is destroyed on its own worker, which must neither join itself nor run the work
+// still queued behind.
 TEST(SerialQueueTest, WorkMayDropTheLastReferenceToItsQueue) {
     auto queue = std::make_shared<rx::SerialQueue>("SelfOwned");
-    std::promise<void> done;
-    queue->schedule([q = queue, &done]() mutable {
+    const std::weak_ptr<rx::SerialQueue> watch = queue;
+    std::promise<void> othersLetGo;
+    auto letGo = othersLetGo.get_future().share();
+    std::promise<std::pair<bool, bool>> outcome;
+    auto behind = std::make_shared<bool>(false);
+    const std::weak_ptr<bool> behindWatch = behind;
+    queue->schedule([q = queue, letGo, watch, behindWatch, &outcome]() mutable {
+        letGo.wait();
         q.reset();
-        done.set_value();
+        outcome.set_value({watch.expired(), behindWatch.expired()});
     });
+    queue->schedule([behind] { *behind = true; });
+    behind.reset();
     queue.reset();
-    done.get_future().wait();
+    othersLetGo.set_value();
+
+    auto result = outcome.get_future();
+    ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
+    const auto [queueGone, workBehindDropped] = result.get();
+    EXPECT_TRUE(queueGone) << "the queue outlived its last reference";
+    EXPECT_TRUE(workBehindDropped) << "work queued behind was kept";
 }
 
 TEST(ConcurrentQueueTest, ReadsOverlapEachOther) {

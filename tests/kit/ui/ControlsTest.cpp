@@ -127,7 +127,11 @@ TEST_F(ActivityIndicatorTest, TurnsOnAnimationTimeAndHidesWhenStopped) {
 TEST_F(ActivityIndicatorTest, DestroyedWhileAnimatingLeavesNoFrameBehind) {
     auto indicator = std::make_unique<ActivityIndicator>();
     indicator->startAnimating();
+    advance(0.125);
+    ASSERT_EQ(indicator->phase(), 1);
+    EXPECT_TRUE(clock->hasPendingWork());
     indicator.reset();
+    EXPECT_FALSE(clock->hasPendingWork()) << "the next frame outlived the indicator";
     advance(1);
 }
 

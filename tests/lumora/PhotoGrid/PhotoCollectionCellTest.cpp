@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include "lumora/Scenes/PhotoLibrary/PhotoCheckmark.h"
@@ -65,10 +67,30 @@ TEST(PhotoGridCell, FollowsItsModelUntilReused) {
 
 TEST(PhotoGridCell, HighlightShowsOnlyWhilePressed) {
     PhotoCollectionCell cell;
+    cell.resize(100, 100);
+    const auto send = [&cell](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held) {
+        const QPointF at(50, 50);
+        QMouseEvent event(type, at, cell.mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&cell, &event);
+        // The grid behind the cell must see the press to recognise the tap.
+        EXPECT_FALSE(event.isAccepted());
+    };
     EXPECT_TRUE(cell.highlightOverlayView()->isHidden());
-    cell.setHighlighted(true);
+
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(cell.isHighlighted());
     EXPECT_FALSE(cell.highlightOverlayView()->isHidden());
-    cell.setHighlighted(false);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(cell.isHighlighted());
+    EXPECT_TRUE(cell.highlightOverlayView()->isHidden());
+
+    send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
+    EXPECT_TRUE(cell.highlightOverlayView()->isHidden()) << "a right press highlighted the cell";
+    send(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton);
+
+    // A cell reused while pressed comes back plain.
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    cell.prepareForReuse();
     EXPECT_TRUE(cell.highlightOverlayView()->isHidden());
 }
 

@@ -2,8 +2,11 @@
 
 #include "PhotoLibrary/PhotoLibraryFixture.h"
 #include "di/Container.h"
+#include "kit/photos/ImageManager.h"
 #include "lumora/Platform/PhotoLibrary/FetchedCollectionRepository.h"
+#include "lumora/Platform/PhotoLibrary/ImageManagerSource.h"
 #include "lumora/Platform/PhotoLibrary/PhotoLibraryRegistration.h"
+#include "support/TemporaryHome.h"
 
 using namespace photo_library_test;
 
@@ -37,13 +40,30 @@ TEST_F(PhotoLibraryRegistrationTest, RegistersBothRepositoriesOverTheRegisteredL
     subscription.dispose();
 }
 
+// On an empty container the registration brings its own library and image manager, and every
+// part can be made, once for the container's life.
 TEST_F(PhotoLibraryRegistrationTest, RegistersTheLibraryAndImagesWhenMissing) {
+    TemporaryHome home;
     di::Container container;
     registerPhotoLibraryRepositories(container);
-    EXPECT_TRUE(container.isRegistered<kit::photos::PhotoLibrary>());
-    EXPECT_TRUE(container.isRegistered<AssetImageSource>());
-    EXPECT_TRUE(container.isRegistered<PhotoLibraryRepositoryType>());
-    EXPECT_TRUE(container.isRegistered<FetchedCollectionRepositoryType>());
+
+    auto library = container.resolve<kit::photos::PhotoLibrary>();
+    ASSERT_TRUE(library) << library.error().message();
+    auto manager = container.resolve<kit::photos::ImageManager>();
+    ASSERT_TRUE(manager) << manager.error().message();
+    auto images = container.resolve<AssetImageSource>();
+    ASSERT_TRUE(images) << images.error().message();
+    EXPECT_NE(std::dynamic_pointer_cast<ImageManagerSource>(images.value()), nullptr);
+    auto photoLibrary = container.resolve<PhotoLibraryRepositoryType>();
+    ASSERT_TRUE(photoLibrary) << photoLibrary.error().message();
+    auto selected = container.resolve<FetchedCollectionRepositoryType>();
+    ASSERT_TRUE(selected) << selected.error().message();
+
+    EXPECT_EQ(container.resolve<kit::photos::PhotoLibrary>().value(), library.value());
+    EXPECT_EQ(container.resolve<kit::photos::ImageManager>().value(), manager.value());
+    EXPECT_EQ(container.resolve<AssetImageSource>().value(), images.value());
+    EXPECT_EQ(container.resolve<PhotoLibraryRepositoryType>().value(), photoLibrary.value());
+    EXPECT_EQ(container.resolve<FetchedCollectionRepositoryType>().value(), selected.value());
 }
 
 }  // namespace
