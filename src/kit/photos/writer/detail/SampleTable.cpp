@@ -124,11 +124,15 @@ std::optional<std::vector<ByteRange>> sampleRanges(const Box& stbl) {
                                      : chunks;
         for (std::size_t chunk = runs[r].firstChunk; chunk <= last; ++chunk) {
             const std::uint64_t begin = (*offsets)[chunk - 1];
+            const std::uint32_t taken = std::min(runs[r].samplesPerChunk, sizes->count - sample);
             std::uint64_t length = 0;
-            for (std::uint32_t i = 0; i < runs[r].samplesPerChunk && sample < sizes->count;
-                 ++i, ++sample) {
-                length += sizes->of(sample);
+            if (sizes->uniform) {
+                // A table of one size may count billions of samples that take no bytes.
+                length = std::uint64_t{sizes->uniform} * taken;
+            } else {
+                for (std::uint32_t i = 0; i < taken; ++i) length += sizes->of(sample + i);
             }
+            sample += taken;
             if (begin + length < begin) return std::nullopt;
             if (length > 0) ranges.push_back({begin, begin + length});
             if (sample >= sizes->count) return ranges;
