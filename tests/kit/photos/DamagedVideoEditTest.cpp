@@ -55,6 +55,9 @@ TEST(DamagedVideoEdit, AnAcceptedEditKeepsTheTopLevelBoxesAndEditsAgain) {
     const Case cases[] = {
         {"location-samples-in-file-type-box.mov",
          "a track whose sample entry names GPS has its one sample over the file-type box"},
+        // Read sample by sample, its table took tens of seconds.
+        {"billions-of-uniform-samples.mov",
+         "a sample table of one size for 1.3 billion samples, 2.3 billion a chunk"},
     };
     VideoEdit place;
     place.location = VideoEdit::Location::set;
