@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include "LibraryFixture.h"
@@ -170,6 +171,67 @@ TEST_F(IndexTest, FoldersOfTheSameNameGetTitlesThatTellThemApart) {
                           {(lib / "Trips").string(), "Trips"},
                           {(other / "DCIM" / "Trips").string(), "DCIM/Trips"},
                       }));
+}
+
+// Another program renames a photo and renames a folder; the next look finds the same files
+// under new names, so identifiers, the time they were added and the folder's album stay.
+TEST_F(IndexTest, RenamedAndMovedFilesKeepTheirIdentity) {
+    const fs::path lib = folder("lib");
+    writeJpeg(lib / "IMG_0001.jpg");
+    writeJpeg(lib / "trip" / "beach.jpg");
+    writeJpeg(lib / "trip" / "dunes.jpg");
+    std::atomic<std::int64_t> nowSeconds{1'700'000'000};
+    PhotoLibraryOptions o = options(whole({lib}));
+    o.clock = [&] {
+        return std::chrono::system_clock::time_point(std::chrono::seconds(nowSeconds));
+    };
+    auto library = openWith(o);
+    ASSERT_EQ(request(*library), AuthorizationStatus::authorized);
+    const auto before = byName(*library);
+    const std::string tripAlbum = folderAlbum(*library, lib / "trip").localIdentifier;
+    nowSeconds += 20 * 24 * 3600;  // the photos were added 20 days ago
+
+    fs::rename(lib / "IMG_0001.jpg", lib / "birthday.jpg");
+    fs::rename(lib / "trip", lib / "Sylt 2024");
+    fs::create_directories(lib / "keep");
+    fs::rename(lib / "Sylt 2024" / "dunes.jpg", lib / "keep" / "dunes.jpg");
+    const ScanSummary summary = library->rescan();
+
+    EXPECT_EQ(summary.inserted, 0u);
+    EXPECT_EQ(summary.removed, 0u);
+    const auto after = byName(*library);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after.at("birthday.jpg").localIdentifier, before.at("IMG_0001.jpg").localIdentifier);
+    EXPECT_EQ(after.at("beach.jpg").localIdentifier, before.at("beach.jpg").localIdentifier);
+    EXPECT_EQ(after.at("beach.jpg").path, lib / "Sylt 2024" / "beach.jpg");
+    EXPECT_EQ(after.at("dunes.jpg").localIdentifier, before.at("dunes.jpg").localIdentifier);
+    EXPECT_EQ(folderAlbum(*library, lib / "Sylt 2024").localIdentifier, tripAlbum);
+    const auto recent =
+        library->fetchAssets(smartAlbum(*library, CollectionSubtype::smartAlbumRecentlyAdded));
+    EXPECT_EQ(recent.count(), 3u) << "still added 20 days ago, not just now";
+}
+
+// The same when the folder watcher reports the rename: one change, no asset removed.
+TEST_F(IndexTest, ARenameTheWatcherReportsKeepsTheIdentifier) {
+    const fs::path lib = folder("lib");
+    writeJpeg(lib / "IMG_0001.jpg");
+    auto library = open(whole({lib}), /*watch=*/true);
+    ASSERT_EQ(request(*library), AuthorizationStatus::authorized);
+    const std::string id = byName(*library).at("IMG_0001.jpg").localIdentifier;
+    auto observer = std::make_shared<RecordingObserver>();
+    library->registerChangeObserver(observer);
+
+    fs::rename(lib / "IMG_0001.jpg", lib / "birthday.jpg");
+    ASSERT_TRUE(observer->waitUntil([&](const std::vector<RecordingObserver::Seen>& seen) {
+        return !seen.empty() && !seen.back().changed.empty();
+    }));
+
+    for (const auto& seen : observer->seen()) {
+        EXPECT_TRUE(seen.removed.empty());
+        EXPECT_TRUE(seen.inserted.empty());
+    }
+    EXPECT_EQ(observer->seen().back().changed, std::vector<std::string>{id});
+    EXPECT_EQ(byName(*library).at("birthday.jpg").localIdentifier, id);
 }
 
 }  // namespace

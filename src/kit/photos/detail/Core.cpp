@@ -236,6 +236,8 @@ std::optional<Core::Pending> Core::examine(const fs::path& file,
     r.size = st.st_size;
     r.mtimeNs = mtime;
     r.sidecarMtimeNs = sidecarMtime;
+    r.device = static_cast<std::int64_t>(st.st_dev);
+    r.inode = static_cast<std::int64_t>(st.st_ino);
     return p;
 }
 
@@ -252,6 +254,31 @@ void Core::walk(const fs::path& root, const std::function<void(const fs::path&)>
     }
 }
 
+void Core::matchMoves(std::vector<Pending>& pending,
+                      std::unordered_map<std::string, Fingerprint>& vanished) {
+    const auto keyOf = [](std::int64_t device, std::int64_t inode, std::int64_t size,
+                          std::int64_t mtime) {
+        return std::to_string(device) + ":" + std::to_string(inode) + ":" + std::to_string(size) +
+               ":" + std::to_string(mtime);
+    };
+    std::unordered_map<std::string, std::string> byFile;
+    for (const auto& [path, f] : vanished) {
+        // Rows from before files were known by inode cannot be matched.
+        if (f.inode != 0) byFile.emplace(keyOf(f.device, f.inode, f.size, f.mtimeNs), path);
+    }
+    if (byFile.empty()) return;
+    for (Pending& p : pending) {
+        if (!p.isNew) continue;
+        const FileRecord& r = p.record;
+        const auto found = byFile.find(keyOf(r.device, r.inode, r.size, r.mtimeNs));
+        if (found == byFile.end()) continue;
+        p.isNew = false;
+        p.movedFrom = found->second;
+        vanished.erase(found->second);
+        byFile.erase(found);
+    }
+}
+
 ChangeSet Core::apply(std::vector<Pending>& pending, const std::vector<std::string>& removedPaths,
                       const std::vector<std::string>& removedFolders,
                       const std::unordered_map<std::string, std::string>& newIds) {
@@ -260,7 +287,17 @@ ChangeSet Core::apply(std::vector<Pending>& pending, const std::vector<std::stri
     std::lock_guard lock(db_);
     Transaction transaction(index_.db());
     const std::int64_t now = nowMs();
+    std::set<std::pair<std::string, std::string>> movedFolders;
     for (Pending& p : pending) {
+        if (p.movedFrom) {
+            if (auto id = index_.move(*p.movedFrom, p.record)) {
+                changes.changed.push_back(*id);
+                const std::string from = fs::path(*p.movedFrom).parent_path().string();
+                if (from != p.record.folder) movedFolders.emplace(from, p.record.folder);
+                continue;
+            }
+            p.isNew = true;  // its row went meanwhile: a new asset after all
+        }
         if (p.isNew) {
             const auto named = newIds.find(p.record.path);
             p.record.id = named != newIds.end() ? named->second : newUuid() + "/L0/001";
@@ -275,6 +312,8 @@ ChangeSet Core::apply(std::vector<Pending>& pending, const std::vector<std::stri
     for (const std::string& folder : removedFolders) {
         for (std::string& id : index_.removeUnder(folder)) changes.removed.push_back(std::move(id));
     }
+    // A renamed folder keeps its album.
+    for (const auto& [from, to] : movedFolders) index_.moveFolderAlbum(from, to);
     transaction.commit();
     return changes;
 }
@@ -304,10 +343,13 @@ ChangeSet Core::scan() {
             if (notMedia) seen.erase(key);  // a row it had as a photo goes
         });
     }
-    std::vector<std::string> removed;
-    for (const auto& [path, fingerprint] : existing) {
-        if (seen.count(path) == 0) removed.push_back(path);
+    std::unordered_map<std::string, Fingerprint> vanished;
+    for (auto& [path, fingerprint] : existing) {
+        if (seen.count(path) == 0) vanished.emplace(path, std::move(fingerprint));
     }
+    matchMoves(pending, vanished);
+    std::vector<std::string> removed;
+    for (const auto& [path, fingerprint] : vanished) removed.push_back(path);
     return apply(pending, removed, {}, {});
 }
 
@@ -347,6 +389,14 @@ ChangeSet Core::reindex(const std::vector<fs::path>& paths, bool force,
             removedFolders.push_back(p.string());
         }
     }
+    // What vanished in this change set and appeared elsewhere in it was renamed or moved.
+    std::unordered_map<std::string, Fingerprint> vanished;
+    {
+        std::lock_guard lock(db_);
+        for (const std::string& gone : removedFolders)
+            vanished.merge(index_.fingerprintsUnder(gone));
+    }
+    matchMoves(pending, vanished);
     return apply(pending, removed, removedFolders, newIds);
 }
 

@@ -60,6 +60,7 @@ private:
     struct Pending {
         FileRecord record;
         bool isNew = false;
+        std::optional<std::string> movedFrom;  // the path the file had before a rename or move
     };
 
     bool accessGranted();
@@ -71,6 +72,10 @@ private:
                                    bool& notMedia);
     void walk(const std::filesystem::path& root,
               const std::function<void(const std::filesystem::path&)>& onFile);
+    // Pairs new files with vanished rows of the same file (device, inode, size and time): those
+    // were renamed or moved, and keep their identifiers. Matched rows leave `vanished`.
+    static void matchMoves(std::vector<Pending>& pending,
+                           std::unordered_map<std::string, Fingerprint>& vanished);
     ChangeSet apply(std::vector<Pending>& pending, const std::vector<std::string>& removedPaths,
                     const std::vector<std::string>& removedFolders,
                     const std::unordered_map<std::string, std::string>& newIds);

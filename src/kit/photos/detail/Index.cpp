@@ -20,7 +20,9 @@ CREATE TABLE IF NOT EXISTS assets(
     size INTEGER NOT NULL,
     mtime_ns INTEGER NOT NULL,
     sidecar_mtime_ns INTEGER NOT NULL,
-    added_ms INTEGER NOT NULL);
+    added_ms INTEGER NOT NULL,
+    device INTEGER NOT NULL DEFAULT 0,
+    inode INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS assets_folder ON assets(folder, creation_ms);
 CREATE INDEX IF NOT EXISTS assets_creation ON assets(creation_ms);
 CREATE TABLE IF NOT EXISTS folders(path TEXT PRIMARY KEY, id TEXT NOT NULL UNIQUE);
@@ -55,20 +57,35 @@ std::string predicateFor(const AssetCollection& collection) {
 
 Index::Index(const std::filesystem::path& file) : db_(file) {
     db_.exec(kSchema);
+    // Indexes made before files were known by device and inode learn them at the next change.
+    {
+        Statement columns(db_, "SELECT 1 FROM pragma_table_info('assets') WHERE name = 'inode'");
+        if (!columns.step()) {
+            db_.exec("ALTER TABLE assets ADD COLUMN device INTEGER NOT NULL DEFAULT 0");
+            db_.exec("ALTER TABLE assets ADD COLUMN inode INTEGER NOT NULL DEFAULT 0");
+        }
+    }
     // Earlier versions indexed every file; only photos and videos are assets.
     db_.exec("DELETE FROM assets WHERE media_type NOT IN (1, 2)");
     fingerprint_ = std::make_unique<Statement>(
-        db_, "SELECT id, size, mtime_ns, sidecar_mtime_ns FROM assets WHERE path = ?1");
+        db_,
+        "SELECT id, size, mtime_ns, sidecar_mtime_ns, device, inode FROM assets WHERE path = ?1");
     upsert_ = std::make_unique<Statement>(db_, R"sql(
         INSERT INTO assets(id, path, folder, filename, media_type, raw, screenshot, creation_ms,
-                           lat, lon, size, mtime_ns, sidecar_mtime_ns, added_ms)
-        VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)
+                           lat, lon, size, mtime_ns, sidecar_mtime_ns, added_ms, device, inode)
+        VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)
         ON CONFLICT(path) DO UPDATE SET
             media_type = excluded.media_type, raw = excluded.raw,
             screenshot = excluded.screenshot, creation_ms = excluded.creation_ms,
             lat = excluded.lat, lon = excluded.lon, size = excluded.size,
-            mtime_ns = excluded.mtime_ns, sidecar_mtime_ns = excluded.sidecar_mtime_ns
+            mtime_ns = excluded.mtime_ns, sidecar_mtime_ns = excluded.sidecar_mtime_ns,
+            device = excluded.device, inode = excluded.inode
         RETURNING id)sql");
+    move_ = std::make_unique<Statement>(db_, R"sql(
+        UPDATE assets SET path = ?2, folder = ?3, filename = ?4, media_type = ?5, raw = ?6,
+            screenshot = ?7, creation_ms = ?8, lat = ?9, lon = ?10, size = ?11, mtime_ns = ?12,
+            sidecar_mtime_ns = ?13, device = ?15, inode = ?16
+        WHERE path = ?1 RETURNING id)sql");
     remove_ = std::make_unique<Statement>(db_, "DELETE FROM assets WHERE path = ?1 RETURNING id");
     record_ = std::make_unique<Statement>(db_, R"sql(
         SELECT id, path, folder, filename, media_type, raw, screenshot, creation_ms, lat, lon,
@@ -83,26 +100,72 @@ Index::~Index() = default;
 std::optional<Fingerprint> Index::fingerprint(const std::string& path) {
     Statement& s = fingerprint_->reset().bind(1, path);
     if (!s.step()) return std::nullopt;
-    Fingerprint f{s.text(0), s.int64(1), s.int64(2), s.int64(3)};
+    Fingerprint f{s.text(0), s.int64(1), s.int64(2), s.int64(3), s.int64(4), s.int64(5)};
     s.reset();
     return f;
 }
 
 std::unordered_map<std::string, Fingerprint> Index::allFingerprints() {
-    Statement s(db_, "SELECT path, id, size, mtime_ns, sidecar_mtime_ns FROM assets");
+    Statement s(db_,
+                "SELECT path, id, size, mtime_ns, sidecar_mtime_ns, device, inode FROM assets");
     std::unordered_map<std::string, Fingerprint> result;
-    while (s.step()) result[s.text(0)] = Fingerprint{s.text(1), s.int64(2), s.int64(3), s.int64(4)};
+    while (s.step()) {
+        result[s.text(0)] =
+            Fingerprint{s.text(1), s.int64(2), s.int64(3), s.int64(4), s.int64(5), s.int64(6)};
+    }
     return result;
 }
 
-std::string Index::upsert(const FileRecord& r) {
-    Statement& s = upsert_->reset();
-    s.bind(1, r.id).bind(2, r.path).bind(3, r.folder).bind(4, r.filename);
+std::unordered_map<std::string, Fingerprint> Index::fingerprintsUnder(const std::string& folder) {
+    Statement s(db_, (std::string("SELECT path, id, size, mtime_ns, sidecar_mtime_ns, device, "
+                                  "inode FROM assets WHERE path = ?1 OR ") +
+                      kUnder)
+                         .c_str());
+    s.bind(1, folder);
+    std::unordered_map<std::string, Fingerprint> result;
+    while (s.step()) {
+        result[s.text(0)] =
+            Fingerprint{s.text(1), s.int64(2), s.int64(3), s.int64(4), s.int64(5), s.int64(6)};
+    }
+    return result;
+}
+
+namespace {
+
+void bindRecord(Statement& s, const FileRecord& r) {
+    s.bind(2, r.path).bind(3, r.folder).bind(4, r.filename);
     s.bind(5, static_cast<std::int64_t>(r.type)).bind(6, std::int64_t{r.raw});
     s.bind(7, std::int64_t{r.screenshot}).bind(8, r.creationMs);
     s.bind(9, r.location ? std::optional<double>(r.location->latitude) : std::nullopt);
     s.bind(10, r.location ? std::optional<double>(r.location->longitude) : std::nullopt);
-    s.bind(11, r.size).bind(12, r.mtimeNs).bind(13, r.sidecarMtimeNs).bind(14, r.addedMs);
+    s.bind(11, r.size).bind(12, r.mtimeNs).bind(13, r.sidecarMtimeNs);
+    s.bind(15, r.device).bind(16, r.inode);
+}
+
+}  // namespace
+
+std::optional<std::string> Index::move(const std::string& from, const FileRecord& record) {
+    Statement& s = move_->reset().bind(1, from);
+    bindRecord(s, record);
+    std::optional<std::string> id;
+    if (s.step()) id = s.text(0);
+    s.reset();
+    return id;
+}
+
+void Index::moveFolderAlbum(const std::string& from, const std::string& to) {
+    Statement s(db_,
+                "UPDATE OR IGNORE folders SET path = ?2 WHERE path = ?1 AND NOT EXISTS "
+                "(SELECT 1 FROM assets WHERE folder = ?1) AND NOT EXISTS "
+                "(SELECT 1 FROM folders WHERE path = ?2)");
+    s.bind(1, from).bind(2, to).run();
+}
+
+std::string Index::upsert(const FileRecord& r) {
+    Statement& s = upsert_->reset();
+    s.bind(1, r.id);
+    bindRecord(s, r);
+    s.bind(14, r.addedMs);
     std::string id = s.step() ? s.text(0) : r.id;
     s.reset();
     return id;

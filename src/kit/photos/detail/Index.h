@@ -31,6 +31,9 @@ struct FileRecord {
     std::int64_t mtimeNs = 0;
     std::int64_t sidecarMtimeNs = 0;
     std::int64_t addedMs = 0;
+    // Which file this is, whatever its name: a rename or move keeps both.
+    std::int64_t device = 0;
+    std::int64_t inode = 0;
 };
 
 struct Fingerprint {
@@ -38,6 +41,8 @@ struct Fingerprint {
     std::int64_t size = 0;
     std::int64_t mtimeNs = 0;
     std::int64_t sidecarMtimeNs = 0;
+    std::int64_t device = 0;
+    std::int64_t inode = 0;
 };
 
 class Index {
@@ -57,6 +62,14 @@ public:
     std::optional<std::string> remove(const std::string& path);
     // Every row at or below `folder`; returns their identifiers.
     std::vector<std::string> removeUnder(const std::string& folder);
+    // The rows at or below `folder`, keyed by path.
+    std::unordered_map<std::string, Fingerprint> fingerprintsUnder(const std::string& folder);
+    // Gives the row of `from` the path and contents of `record`, keeping its identifier and the
+    // time it was first added; returns the identifier, or nothing when `from` has no row.
+    std::optional<std::string> move(const std::string& from, const FileRecord& record);
+    // The album of a folder whose files all moved to `to` becomes the album of `to`, unless
+    // `to` has one already.
+    void moveFolderAlbum(const std::string& from, const std::string& to);
 
     std::optional<FileRecord> record(const std::string& id);
     std::vector<std::string> query(const AssetQuery& query, std::int64_t nowMs);
@@ -74,6 +87,7 @@ private:
     std::unique_ptr<Statement> fingerprint_;
     std::unique_ptr<Statement> upsert_;
     std::unique_ptr<Statement> remove_;
+    std::unique_ptr<Statement> move_;
     std::unique_ptr<Statement> record_;
     std::unique_ptr<Statement> creation_;
 };
