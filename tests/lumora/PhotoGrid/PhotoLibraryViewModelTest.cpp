@@ -113,6 +113,31 @@ TEST_F(PhotoGridViewModelTest, TogglingTwiceRemovesAndConfirmHandsOverTheSelecti
     EXPECT_EQ(selections.size(), 1u);
 }
 
+// Another program renames a chosen photo while the grid is open: it is the same photo, still
+// chosen, and the selection hands it over under its new name.
+TEST_F(PhotoGridViewModelTest, ARenamedPhotoStaysSelected) {
+    openWith(whole());
+    auto model = makeViewModel();
+    const auto& cells = waitForCells(*model, 6);
+    cells[3].onSelected();  // trip[2]
+    const std::string chosen = assetFor(trip[2]).localIdentifier;
+    ASSERT_TRUE(checked(cells)[chosen]);
+
+    const std::filesystem::path renamed = tripFolder / "sunset on day three.jpg";
+    std::filesystem::rename(trip[2], renamed);
+    const std::size_t grids = sections.values.size();
+    library->rescan();
+
+    ASSERT_TRUE(clock->runUntil([&] { return sections.values.size() > grids; }));
+    const auto after = sections.last().at(0).items;
+    ASSERT_EQ(after.size(), 6u);
+    EXPECT_TRUE(checked(after)[chosen]);
+    model->confirmSelection();
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_EQ(identifiers(selections[0]), std::vector<std::string>{chosen});
+    EXPECT_EQ(library->fetchAssets(std::vector<std::string>{chosen}).firstObject()->path, renamed);
+}
+
 TEST_F(PhotoGridViewModelTest, ResetEmptiesTheSelectionAndItsThumbnails) {
     openWith(whole());
     auto model = makeViewModel({assetFor(trip[1]), assetFor(trip[2])});
