@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <future>
+#include <iterator>
 
 #include "ExifTool.h"
 #include "LibraryFixture.h"
@@ -10,6 +12,11 @@
 
 namespace kit::photos::testing {
 namespace {
+
+std::string readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 bool hasGpsTag(const nlohmann::json& tags) {
     for (const auto& item : tags.items()) {
@@ -151,18 +158,23 @@ TEST_F(DefaultWriterTest, CreationDateUsesTheLocalOffsetInForceAtThatDate) {
     }
 }
 
+// A GIF is a photo of the library that Lumora cannot write: its edit fails alone, with the
+// writer's own error.
 TEST_F(DefaultWriterTest, WriterFailuresKeepTheirDomainAndCode) {
-    writeBytes(lib / "notes.txt", "not a picture");
+    writeBytes(lib / "anim.gif", std::string("GIF89a\x01\0\x01\0\x80\0\0", 13));
     library->rescan();
     const auto all = library->fetchAssets(folderAlbum(*library, lib));
-    std::optional<Asset> notes;
+    std::optional<Asset> gif;
     for (std::size_t i = 0; i < all.count(); ++i) {
-        if (all.object(i).originalFilename == "notes.txt") notes = all.object(i);
+        if (all.object(i).originalFilename == "anim.gif") gif = all.object(i);
     }
-    if (!notes) GTEST_SKIP() << "the index keeps no unknown files";
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(gif->mediaType, MediaType::image);
+    const std::string before = readBytes(lib / "anim.gif");
     const auto error = perform([&](ChangeRequests& requests) {
-        requests.changeRequest(*notes).setLocation(GeoPoint{1, 1});
+        requests.changeRequest(*gif).setLocation(GeoPoint{1, 1});
     });
+    EXPECT_EQ(readBytes(lib / "anim.gif"), before);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain, kWriteErrorDomain);
     EXPECT_EQ(error->code, static_cast<std::int64_t>(WriteErrorCode::unsupportedFormat));
