@@ -56,6 +56,29 @@ TEST(OpeningLinkHandlerTest, InvalidLinksAreRejectedWholeAndLogged) {
     }
 }
 
+// A link may name up to the bound; one more is refused whole with a line that says why.
+TEST(OpeningLinkHandlerTest, NumberOfDescriptorsIsBounded) {
+    const auto link = [](std::size_t count) {
+        std::string url = "lumora://share?assetIds=";
+        for (std::size_t i = 0; i < count; ++i) url += "p" + std::to_string(i) + "*1000,";
+        return url;
+    };
+    const std::size_t bound = OpeningLinkHandler::maxSharedImages;
+    ASSERT_EQ(bound, 10'000u);
+    {
+        LogCapture capture;
+        const auto parsed = parse(link(bound));
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->size(), bound);
+        EXPECT_EQ(parsed->back(), info("p9999", 1000));
+        EXPECT_EQ(capture.lines().size(), 0u);
+    }
+    LogCapture capture;
+    EXPECT_FALSE(parse(link(bound + 1)));
+    EXPECT_EQ(
+        capture.count("The link names 10001 photos; at most 10000 can be handed over at once"), 1u);
+}
+
 TEST(URLComponentsTest, SplitsAndDecodes) {
     const auto components = URLComponents::parse("lumora://host/some%20path?a=1&b&c=x%2Cy+z#frag");
     ASSERT_TRUE(components);

@@ -1,6 +1,7 @@
 #include "lumora/Library/OpeningLinkHandler.h"
 
 #include <algorithm>
+#include <string>
 
 #include "lumora/Logger/SLogger.h"
 
@@ -34,8 +35,15 @@ std::optional<std::vector<SharedImageInfo>> OpeningLinkHandler::parse(
     });
     if (item == items.end() || !item->value) return invalidLink();
 
+    const std::vector<std::string_view> pieces = nonEmptyPieces(*item->value, ',');
+    if (pieces.size() > maxSharedImages) {
+        SLogger::error("The link names " + std::to_string(pieces.size()) + " photos; at most " +
+                       std::to_string(maxSharedImages) + " can be handed over at once");
+        return std::nullopt;
+    }
     std::vector<SharedImageInfo> descriptors;
-    for (std::string_view piece : nonEmptyPieces(*item->value, ',')) {
+    descriptors.reserve(pieces.size());
+    for (std::string_view piece : pieces) {
         auto info = SharedImageInfo::parse(piece);
         if (!info) return invalidLink();
         descriptors.push_back(std::move(*info));

@@ -2,6 +2,7 @@
 // "filename*milliseconds" descriptor per photo. Pure value code; safe on any thread.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -24,9 +25,12 @@ public:
         return PreselectAssets{std::move(info)};
     }
 
-    // The descriptors of a valid link, in link order (possibly none); none for an invalid link,
-    // which is logged.
+    // The descriptors of a valid link, in link order (possibly none); none for an invalid link
+    // or one naming more than maxSharedImages photos, which is logged.
     static std::optional<std::vector<SharedImageInfo>> parse(const URLComponents& components);
 
     static constexpr const char* assetIdsItemName = "assetIds";
+    // More photos than a file manager's selection holds, few enough that the library lookup
+    // and the log stay bounded.
+    static constexpr std::size_t maxSharedImages = 10'000;
 };

@@ -22,6 +22,37 @@ std::optional<std::int64_t> decimalInteger(std::string_view text) {
     return value;
 }
 
+// A name from a link may hold any byte: control characters (C0, DEL and C1, which a terminal
+// takes as commands) are written as \xNN, and the backslash doubled, so a log line stays one
+// line and says what came.
+std::string escapedForLog(std::string_view text) {
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    const auto escape = [&out, &kHex](unsigned char byte) {
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xf];
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\\') {
+            out += "\\\\";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            escape(byte);
+        } else if (byte == 0xc2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            // U+0080..U+009F in UTF-8.
+            escape(byte);
+            escape(static_cast<unsigned char>(text[++i]));
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<SharedImageInfo> SharedImageInfo::parse(std::string_view text) {
@@ -69,5 +100,6 @@ std::ostream& operator<<(std::ostream& stream, const SharedImageInfo& info) {
                   unsigned(ymd.month()), unsigned(ymd.day()), int(time.hours().count()),
                   int(time.minutes().count()), int(time.seconds().count()),
                   int(time.subseconds().count()));
-    return stream << "SharedImageInfo(filename: " << info.filename << ", date: " << text << ')';
+    return stream << "SharedImageInfo(filename: " << escapedForLog(info.filename)
+                  << ", date: " << text << ')';
 }

@@ -33,5 +33,6 @@ struct SharedImageInfo {
     std::string textForm() const;
 };
 
-// For logs: SharedImageInfo(filename: IMG_0001, date: 1970-01-02T00:00:00.000Z)
+// For logs: SharedImageInfo(filename: IMG_0001, date: 1970-01-02T00:00:00.000Z), with control
+// characters of the name written as \xNN and a backslash as \\.
 std::ostream& operator<<(std::ostream& stream, const SharedImageInfo& info);

@@ -116,6 +116,15 @@ TEST(SharedImageInfo, PrintsNameAndUtcDateForLogs) {
         {{"a", sinceEpoch(-1ms)}, "SharedImageInfo(filename: a, date: 1969-12-31T23:59:59.999Z)"},
         {{"b", sinceEpoch(1700000000123ms)},
          "SharedImageInfo(filename: b, date: 2023-11-14T22:13:20.123Z)"},
+        // A name decoded from a link cannot start a new log line or command the terminal.
+        {{"a\nERROR forged\r\x1b[2J\x7f", sinceEpoch(0ms)},
+         "SharedImageInfo(filename: a\\x0aERROR forged\\x0d\\x1b[2J\\x7f, date: "
+         "1970-01-01T00:00:00.000Z)"},
+        {{"\xc2\x9b"
+          "31m\\x0a \xc3\xa9t\xc3\xa9 \xc2\xa0",
+          sinceEpoch(0ms)},
+         "SharedImageInfo(filename: \\xc2\\x9b31m\\\\x0a \xc3\xa9t\xc3\xa9 \xc2\xa0, date: "
+         "1970-01-01T00:00:00.000Z)"},
     };
     for (const auto& [info, expected] : cases) {
         std::ostringstream stream;
