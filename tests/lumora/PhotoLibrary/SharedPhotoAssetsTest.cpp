@@ -27,6 +27,9 @@ protected:
         writeJpeg(camera / "IMG_0002.jpg", localTime(2024, 3, 12, 9, 0, 0));
         writeJpeg(camera / "holiday.jpg", localTime(2024, 3, 10, 10, 0, 0));
         writeJpeg(camera / "IMG_0003.jpg", localTime(2024, 3, 11, 0, 0, 0));
+        writeJpeg(camera / "\u00c4rger.JPG", localTime(2024, 3, 10, 12, 0, 0));
+        // "Été" decomposed: e and a combining acute accent.
+        writeJpeg(camera / "E\u0301te\u0301.jpg", localTime(2024, 3, 10, 13, 0, 0));
     }
 
     std::shared_ptr<kit::photos::PhotoLibrary> grantedLibrary(kit::photos::FolderGrant grant) {
@@ -39,7 +42,8 @@ protected:
     }
 };
 
-// Names match whole and without case, within the days of the descriptors' dates.
+// Names match whole and without case (in all of Unicode, in either normal form), within the
+// days of the descriptors' dates.
 TEST_F(SharedPhotoAssetsTest, FindsPhotosByNameWithinTheDaysOfTheirDates) {
     PhotoLibraryRepository repository(grantedLibrary(whole()), nullptr);
     struct Case {
@@ -59,6 +63,11 @@ TEST_F(SharedPhotoAssetsTest, FindsPhotosByNameWithinTheDaysOfTheirDates) {
          {}},
         {"the next day starts a new window", {{"IMG_0003", localTime(2024, 3, 10, 1)}}, {}},
         {"no descriptors", {}, {}},
+        {"case beyond ASCII", {{"\u00e4rger", localTime(2024, 3, 10, 1)}}, {"\u00c4rger.JPG"}},
+        {"case and normal form differ",
+         {{"\u00e9t\u00e9", localTime(2024, 3, 10, 1)}},
+         {"E\u0301te\u0301.jpg"}},
+        {"another letter matches nothing", {{"arger", localTime(2024, 3, 10, 1)}}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

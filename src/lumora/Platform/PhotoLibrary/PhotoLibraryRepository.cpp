@@ -1,8 +1,8 @@
 #include "lumora/Platform/PhotoLibrary/PhotoLibraryRepository.h"
 
+#include <QString>
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <mutex>
 #include <set>
 #include <string>
@@ -72,10 +72,13 @@ private:
     std::optional<AssetFetchResult> fetchAssets_;
 };
 
-std::string lowercase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+// Names match without regard to case across all of Unicode ("Ärger" and "ÄRGER"), and whichever
+// normal form the file system or the link wrote them in.
+std::string foldedName(const std::string& name) {
+    return QString::fromStdString(name)
+        .normalized(QString::NormalizationForm_C)
+        .toCaseFolded()
+        .toStdString();
 }
 
 }  // namespace
@@ -189,7 +192,7 @@ rx::Single<std::vector<Asset>> PhotoLibraryRepository::assets(
     if (!window) return rx::Single<Assets>::just({}).observeOn(background_);
 
     std::set<std::string> names;
-    for (const auto& info : infos) names.insert(lowercase(info.filename));
+    for (const auto& info : infos) names.insert(foldedName(info.filename));
 
     auto library = library_;
     const kit::photos::CreationDateRange range = *window;
@@ -210,7 +213,7 @@ rx::Single<std::vector<Asset>> PhotoLibraryRepository::assets(
             for (const auto& asset : fetched) {
                 auto resources = library->assetResources(asset);
                 if (resources.empty()) continue;
-                std::string name = lowercase(
+                const std::string name = foldedName(
                     std::filesystem::path(resources.front().originalFilename).stem().string());
                 if (names.count(name)) matching.push_back(asset);
             }
