@@ -35,7 +35,9 @@ TEST(OpeningActionRepositoryTest, KeepsOnlyTheLatestActionUntilConsumed) {
     context.observeSharedAssets()
         .subscribe([&](const OptionalOpeningAction& value) { seen.push_back(value); })
         .disposed(bag);
-    context.setSharedAssetsConsumed();
+    // The first was replaced before anyone looked it up: consuming it leaves the second.
+    context.setSharedAssetsConsumed(action("first"));
+    context.setSharedAssetsConsumed(action("second"));
 
     EXPECT_EQ(seen, (std::vector<OptionalOpeningAction>{action("second"), std::nullopt}));
 

@@ -4,6 +4,7 @@
 #include <future>
 
 #include "AssetsProcessor/LibraryFiles.h"
+#include "lumora/Models/ErrorDescription.h"
 #include "lumora/Models/LumoraError.h"
 #include "lumora/Platform/AssetsProcessor/SharedImageLookup.h"
 #include "lumora/Platform/PhotoLibrary/PhotoLibraryRepository.h"
@@ -189,6 +190,27 @@ TEST_F(SharedImageLookupTest, WithoutFullAccessTheLookupFailsWithoutFetching) {
             EXPECT_EQ(repository_->lookups, lookupsBefore);
         }
     }
+}
+
+// A window started by a link looks the photos up before anyone was asked for the library: the
+// lookup waits for the answer instead of failing on "not asked yet".
+TEST_F(SharedImageLookupTest, LookupBeforeTheLibraryWasAskedForWaitsForTheAnswer) {
+    photo("IMG_0001.JPG", "2024:06:01 10:00:00");
+    kit::photos::PhotoLibraryOptions options;
+    options.databaseFile = root() / "index" / "library.sqlite";
+    options.picturesFolder = root() / "Pictures";
+    options.watchFolders = false;
+    const kit::photos::FolderGrant grant{kit::photos::FolderGrant::Scope::wholeLibrary, {photos()}};
+    options.prompt = [grant](std::function<void(kit::photos::FolderGrant)> reply) { reply(grant); };
+    auto library = std::make_shared<kit::photos::PhotoLibrary>(std::move(options));
+    ASSERT_EQ(library->authorizationStatus(), kit::photos::AuthorizationStatus::notDetermined);
+    repository_ = std::make_shared<CountingRepository>(
+        std::make_shared<PhotoLibraryRepository>(library, nullptr));
+
+    const Outcome outcome = lookup({{"IMG_0001", localTime(2024, 6, 1, 12, 0, 0)}});
+
+    ASSERT_FALSE(outcome.error) << localizedDescription(*outcome.error);
+    EXPECT_EQ(outcome.paths, std::vector<std::string>{"IMG_0001.JPG"});
 }
 
 TEST(SharedImageDayWindow, RunsFromTheFirstMidnightToTheMidnightAfterTheLastDay) {

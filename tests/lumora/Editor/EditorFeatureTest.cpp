@@ -371,7 +371,7 @@ TEST_F(EditorSharedAssetsTest, FailedLookupStaysPendingAndTheNextAppearanceRetri
     useCases->lookup = [](const auto&) { return assets({"one", "two"}); };
     store->send(view(F::OnAppear{}));
     store->advance(100ms);
-    store->receive(F::AssetsSelected{assets({"one", "two"})}, [](State& state) {
+    store->receive(F::SharedAssetsFound{infos, assets({"one", "two"})}, [](State& state) {
         state.assets = assets({"one", "two"});
     });
     EXPECT_EQ(useCases->consumed, 1);
@@ -382,6 +382,54 @@ TEST_F(EditorSharedAssetsTest, FailedLookupStaysPendingAndTheNextAppearanceRetri
                        state.images = useCases->thumbnails(assets({"one", "two"}));
                    });
     // The pipeline keeps watching for the next hand-off.
+    store->skipInFlightEffects();
+}
+
+// Lookups answer on the library's background queue. A link that arrives while an older lookup's
+// result is on its way to the main thread stays pending: nothing is marked consumed off the main
+// thread, and the older result, once there, does not consume the newer hand-off, which its own
+// lookup then fails to find and leaves for the next appearance.
+TEST_F(EditorSharedAssetsTest, OlderLookupFinishingLateLeavesTheNewerHandOffPending) {
+    auto background = std::make_shared<rx::VirtualTimeScheduler>();
+    useCases->lookupClock = background;
+    const std::vector<SharedImageInfo> newer = {{"IMG_3", F::Date(3000ms)}};
+    const OpeningLinkHandler::Action newerHandOff = OpeningLinkHandler::preselectAssets(newer);
+    opening->setAction(OpeningLinkHandler::preselectAssets(infos));
+    useCases->lookup = [&](const std::vector<SharedImageInfo>& asked) -> Assets {
+        if (asked == infos) return assets({"one", "two"});
+        throw LumoraError::photoLibraryNoAuthorization();
+    };
+    auto store = makeStore();
+    store->send(view(F::OnAppear{}));
+
+    background->advanceBy(100ms);
+    opening->setAction(newerHandOff);
+    store->advance();
+    store->receive(F::SharedAssetsFound{infos, assets({"one", "two"})}, [](State& state) {
+        state.assets = assets({"one", "two"});
+    });
+    EXPECT_EQ(pending(), OptionalOpeningAction{newerHandOff});
+    EXPECT_EQ(useCases->consumedWhileAnswering, 0);
+
+    background->advanceBy(100ms);
+    store->advance();
+    store->receive(
+        [](const Action& action) {
+            return std::holds_alternative<F::ExtensionSharedImagePreselectFailed>(action);
+        },
+        [](State& state) {
+            state.alert = F::AlertState{
+                kit::ui::localized("ERROR_EXTENSION_SHARED_IMAGE_TITLE"),
+                kit::ui::localized("ERROR_EXTENSION_SHARED_IMAGE_ONLY_FULL_ACCESS_SUPPORTED"),
+                {}};
+        });
+    EXPECT_EQ(pending(), OptionalOpeningAction{newerHandOff});
+    EXPECT_EQ(useCases->lookups, (std::vector<std::vector<SharedImageInfo>>{infos, newer}));
+    store->advance(100ms);
+    store->receive(F::ImagesFetched{useCases->thumbnails(assets({"one", "two"})), {}},
+                   [&](State& state) {
+                       state.images = useCases->thumbnails(assets({"one", "two"}));
+                   });
     store->skipInFlightEffects();
 }
 
@@ -396,7 +444,7 @@ TEST_F(EditorSharedAssetsTest, NotFoundEmptiesTheSelectionAndOtherFailuresShowTh
 
     opening->setAction(OpeningLinkHandler::preselectAssets(infos));
     store->advance(100ms);
-    store->receive(F::AssetsSelected{}, [](State& state) { state.assets.clear(); });
+    store->receive(F::SharedAssetsFound{infos, {}}, [](State& state) { state.assets.clear(); });
     EXPECT_EQ(useCases->consumed, 1);
     store->advance(100ms);
     store->receive(F::ImagesFetched{}, [](State& state) { state.images.clear(); });

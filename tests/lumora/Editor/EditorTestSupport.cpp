@@ -47,22 +47,29 @@ std::vector<AssetImagePtr> FakeEditorUseCases::thumbnails(const Assets& assets) 
 }
 
 template <class T>
-rx::Single<T> FakeEditorUseCases::answerLater(std::function<T()> answer, bool* abandoned) const {
-    return rx::Single<T>::create([this, answer, abandoned](auto onSuccess, auto onError) {
-        auto answered = std::make_shared<bool>(false);
-        auto scheduled = clock_->scheduleAfter(latency, [answer, onSuccess, onError, answered] {
-            *answered = true;
-            try {
-                onSuccess(answer());
-            } catch (...) {
-                onError(std::current_exception());
-            }
+rx::Single<T> FakeEditorUseCases::answerLater(std::function<T()> answer, bool* abandoned,
+                                              rx::VirtualTimeScheduler* on, bool* answering) const {
+    rx::VirtualTimeScheduler* clock = on ? on : clock_.get();
+    return rx::Single<T>::create(
+        [this, clock, answer, abandoned, answering](auto onSuccess, auto onError) {
+            auto answered = std::make_shared<bool>(false);
+            auto scheduled =
+                clock->scheduleAfter(latency, [answer, onSuccess, onError, answered, answering] {
+                    *answered = true;
+                    // What runs in here runs where the answer came from, not on the main clock.
+                    if (answering) *answering = true;
+                    try {
+                        onSuccess(answer());
+                    } catch (...) {
+                        onError(std::current_exception());
+                    }
+                    if (answering) *answering = false;
+                });
+            return rx::Disposable([scheduled, answered, abandoned] {
+                if (!*answered && abandoned) *abandoned = true;
+                scheduled.dispose();
+            });
         });
-        return rx::Disposable([scheduled, answered, abandoned] {
-            if (!*answered && abandoned) *abandoned = true;
-            scheduled.dispose();
-        });
-    });
 }
 
 rx::Single<AssetImagePtr> FakeEditorUseCases::image(const kit::photos::Asset& asset,
@@ -113,18 +120,21 @@ rx::Observable<OptionalOpeningAction> FakeEditorUseCases::observeSharedAssets() 
     return opening_->observe();
 }
 
-void FakeEditorUseCases::setSharedAssetsConsumed() const {
+void FakeEditorUseCases::setSharedAssetsConsumed(const OpeningLinkHandler::Action& handled) const {
     ++consumed;
-    opening_->actionConsumed();
+    if (answeringLookup_) ++consumedWhileAnswering;
+    opening_->actionConsumed(handled);
 }
 
 rx::Single<Assets> FakeEditorUseCases::getAssets(std::vector<SharedImageInfo> infos) const {
     return rx::Single<Assets>::deferred([this, infos] {
         lookups.push_back(infos);
-        return answerLater<Assets>([this, infos] {
-            if (!lookup) throw std::runtime_error("no lookup");
-            return lookup(infos);
-        });
+        return answerLater<Assets>(
+            [this, infos] {
+                if (!lookup) throw std::runtime_error("no lookup");
+                return lookup(infos);
+            },
+            nullptr, lookupClock.get(), &answeringLookup_);
     });
 }
 

@@ -61,7 +61,7 @@ public:
     rx::Completable copyWithoutLocation(Assets assets) const override;
     rx::Completable setCreationDate(Date date, Assets assets) const override;
     rx::Observable<OptionalOpeningAction> observeSharedAssets() const override;
-    void setSharedAssetsConsumed() const override;
+    void setSharedAssetsConsumed(const OpeningLinkHandler::Action& handled) const override;
     rx::Single<Assets> getAssets(std::vector<SharedImageInfo> infos) const override;
 
     std::chrono::milliseconds latency{100};
@@ -69,6 +69,8 @@ public:
     rx::Error processError;
     // Answers a shared-image lookup; may throw to fail it.
     std::function<Assets(const std::vector<SharedImageInfo>&)> lookup;
+    // Where lookups answer, as the library's background queue does; the main clock when null.
+    std::shared_ptr<rx::VirtualTimeScheduler> lookupClock;
 
     // A deque: a pending request keeps its element's address.
     mutable std::deque<Request> imageRequests;
@@ -77,14 +79,19 @@ public:
     mutable std::vector<DateChange> dateChanges;
     mutable std::vector<std::vector<SharedImageInfo>> lookups;
     mutable int consumed = 0;
+    // Hand-offs marked consumed from inside a lookup's answer, off the main clock.
+    mutable int consumedWhileAnswering = 0;
 
 private:
     template <class T>
-    rx::Single<T> answerLater(std::function<T()> answer, bool* abandoned = nullptr) const;
+    rx::Single<T> answerLater(std::function<T()> answer, bool* abandoned = nullptr,
+                              rx::VirtualTimeScheduler* on = nullptr,
+                              bool* answering = nullptr) const;
 
     std::shared_ptr<rx::VirtualTimeScheduler> clock_;
     std::shared_ptr<OpeningActionRepositoryType> opening_;
     mutable std::map<std::string, AssetImagePtr> thumbnails_;
+    mutable bool answeringLookup_ = false;
 };
 
 }  // namespace editor_testing

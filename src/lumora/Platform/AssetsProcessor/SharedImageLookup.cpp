@@ -53,8 +53,15 @@ rx::Single<std::vector<Asset>> GetAssetsForSharedImageInfoFromHolder::getAssets(
     std::vector<SharedImageInfo> infos) const {
     using Result = std::vector<Asset>;
     const auto repository = photoLibraryRepository();
-    return repository->authorization().take(1).asSingle().flatMap(
-        [repository, infos = std::move(infos)](PhotoLibraryPermission permission) {
+    // "Not asked yet" is no answer: a window started by a link looks up before anyone was asked,
+    // and the authorization stream asks.
+    return repository->authorization()
+        .filter([](PhotoLibraryPermission permission) {
+            return permission != PhotoLibraryPermission::notAsk;
+        })
+        .take(1)
+        .asSingle()
+        .flatMap([repository, infos = std::move(infos)](PhotoLibraryPermission permission) {
             if (permission != PhotoLibraryPermission::authorized) {
                 return rx::Single<Result>::error(
                     std::make_exception_ptr(LumoraError::photoLibraryNoAuthorization()));

@@ -23,7 +23,8 @@ public:
 std::optional<kit::photos::CreationDateRange> sharedImageDayWindow(
     const std::vector<SharedImageInfo>& infos);
 
-// Takes the first value of the repository's authorization: unless it is full access, fails with
+// Takes the first answer of the repository's authorization (waiting while the library has not
+// been asked, as the stream asks it): unless it is full access, fails with
 // LumoraError::photoLibraryNoAuthorization before anything is fetched (limited access is not
 // enough: the shared photo may lie outside the chosen folders). Then the repository's lookup.
 class GetAssetsForSharedImageInfoFromHolder : public virtual PhotoLibraryRepositoryHolderType,

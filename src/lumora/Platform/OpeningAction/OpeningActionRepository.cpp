@@ -10,6 +10,7 @@ void OpeningActionRepository::setAction(OpeningLinkHandler::Action action) {
     action_.onNext(OptionalOpeningAction{std::move(action)});
 }
 
-void OpeningActionRepository::actionConsumed() {
+void OpeningActionRepository::actionConsumed(const OpeningLinkHandler::Action& handled) {
+    if (action_.value() != OptionalOpeningAction{handled}) return;
     action_.onNext(OptionalOpeningAction{});
 }

@@ -1,6 +1,6 @@
 // Holds the opening action of a shared-photos link until the editor has turned it into a
 // selection. Lives as long as the process; the state is in memory only. Observers are called on
-// the thread that publishes (the main thread).
+// the thread that publishes, which must be the main thread.
 #pragma once
 
 #include <memory>
@@ -18,7 +18,8 @@ public:
     // The current value at once, then every change.
     virtual rx::Observable<OptionalOpeningAction> observe() const = 0;
     virtual void setAction(OpeningLinkHandler::Action action) = 0;
-    virtual void actionConsumed() = 0;
+    // Clears the pending action if it is still `handled`: a newer one stays pending.
+    virtual void actionConsumed(const OpeningLinkHandler::Action& handled) = 0;
 };
 
 class OpeningActionRepositoryHolderType {
@@ -33,7 +34,7 @@ public:
 
     rx::Observable<OptionalOpeningAction> observe() const override;
     void setAction(OpeningLinkHandler::Action action) override;
-    void actionConsumed() override;
+    void actionConsumed(const OpeningLinkHandler::Action& handled) override;
 
 private:
     rx::BehaviorSubject<OptionalOpeningAction> action_;

@@ -13,7 +13,8 @@ public:
 class SetSharedAssetsConsumedUseCase {
 public:
     virtual ~SetSharedAssetsConsumedUseCase() = default;
-    virtual void setSharedAssetsConsumed() const = 0;
+    // Main thread only; a newer hand-off than `handled` stays pending.
+    virtual void setSharedAssetsConsumed(const OpeningLinkHandler::Action& handled) const = 0;
 };
 
 // Default implementations for contexts that hold the opening-action store.
@@ -28,5 +29,7 @@ public:
 class SetSharedAssetsConsumedFromHolder : public virtual OpeningActionRepositoryHolderType,
                                           public virtual SetSharedAssetsConsumedUseCase {
 public:
-    void setSharedAssetsConsumed() const override { openingActionRepository()->actionConsumed(); }
+    void setSharedAssetsConsumed(const OpeningLinkHandler::Action& handled) const override {
+        openingActionRepository()->actionConsumed(handled);
+    }
 };

@@ -117,13 +117,12 @@ store::Effect<EditorFeature::Action> EditorFeature::reduce(State& state,
                             static_cast<int>(infos.size())));
                     })
                     .flatMapLatest([useCases](const std::vector<SharedImageInfo>& infos) {
-                        // Marked consumed only once found, so a failed lookup is tried again.
                         return useCases->getAssets(infos)
-                            .doOnSuccess(
-                                [useCases](const Assets&) { useCases->setSharedAssetsConsumed(); })
+                            .map([infos](const Assets& assets) -> Action {
+                                return SharedAssetsFound{infos, assets};
+                            })
                             .asObservable();
-                    })
-                    .map([](const Assets& assets) -> Action { return AssetsSelected{assets}; });
+                    });
             return Effect::fromObservable(selections,
                                           [](rx::Error error) -> Action {
                                               SLogger::error("Shared image fail due to " +
@@ -165,6 +164,18 @@ store::Effect<EditorFeature::Action> EditorFeature::reduce(State& state,
                                SetDateCompleted{},
                                [](rx::Error error) -> Action { return SetDateCompleted{error}; })
             .cancellable(CancelID::changeDate, true);
+    }
+
+    if (const auto* found = caseOf<SharedAssetsFound>(action)) {
+        // Consumed only once found, so a failed lookup is tried again; and only if no newer
+        // hand-off has come meanwhile, which its own lookup will select.
+        environment.useCases->setSharedAssetsConsumed(
+            OpeningLinkHandler::preselectAssets(found->infos));
+        SLogger::info([&] {
+            return "Shared photos selected: " + std::to_string(found->assets.size()) + " of " +
+                   std::to_string(found->infos.size());
+        });
+        return reduce(state, AssetsSelected{found->assets});
     }
 
     if (const auto* selected = caseOf<AssetsSelected>(action)) {
@@ -292,6 +303,10 @@ std::ostream& operator<<(std::ostream& os, const EditorFeature::Action& action) 
                 os << value;
             } else if constexpr (std::is_same_v<T, F::AssetsSelected>) {
                 printAssets(os << "assetsSelected(", value.assets) << ")";
+            } else if constexpr (std::is_same_v<T, F::SharedAssetsFound>) {
+                printAssets(os << "sharedAssetsFound(" << value.infos.size() << " infos, ",
+                            value.assets)
+                    << ")";
             } else if constexpr (std::is_same_v<T, F::ImagesFetched>) {
                 os << "imagesFetched("
                    << (value.error ? errorText(value.error)

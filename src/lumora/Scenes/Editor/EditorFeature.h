@@ -10,6 +10,7 @@
 
 #include "kit/photos/Asset.h"
 #include "lumora/Models/EditScope.h"
+#include "lumora/Models/SharedImageInfo.h"
 #include "lumora/Platform/PhotoLibrary/AssetImageSource.h"
 #include "lumora/Scenes/Editor/EditorEnvironment.h"
 #include "rx/Observer.h"
@@ -86,6 +87,13 @@ public:
         rx::Error error;
         bool operator==(const SetDateCompleted&) const = default;
     };
+    // The library's photos behind a hand-off; selected like AssetsSelected, and the hand-off
+    // marked consumed here on the main thread.
+    struct SharedAssetsFound {
+        std::vector<SharedImageInfo> infos;
+        Assets assets;
+        bool operator==(const SharedAssetsFound&) const = default;
+    };
     struct ExtensionSharedImagePreselectFailed {
         rx::Error error;
         bool operator==(const ExtensionSharedImagePreselectFailed&) const = default;
@@ -94,9 +102,10 @@ public:
         bool operator==(const CleanUp&) const = default;
     };
 
-    using Action = std::variant<store::PresentationAction<Alert>, View, store::BindingAction<State>,
-                                AssetsSelected, ImagesFetched, DuplicateNoLocationCompleted,
-                                SetDateCompleted, ExtensionSharedImagePreselectFailed, CleanUp>;
+    using Action =
+        std::variant<store::PresentationAction<Alert>, View, store::BindingAction<State>,
+                     AssetsSelected, SharedAssetsFound, ImagesFetched, DuplicateNoLocationCompleted,
+                     SetDateCompleted, ExtensionSharedImagePreselectFailed, CleanUp>;
 
     // The size thumbnails of the selection are requested at.
     static constexpr kit::photos::PixelSize kThumbnailSize{300, 300};

@@ -22,7 +22,7 @@ public:
                                     std::vector<kit::photos::Asset> assets) const override;
     // No hand-off is ever pending.
     rx::Observable<OptionalOpeningAction> observeSharedAssets() const override;
-    void setSharedAssetsConsumed() const override {}
+    void setSharedAssetsConsumed(const OpeningLinkHandler::Action&) const override {}
     rx::Single<std::vector<kit::photos::Asset>> getAssets(
         std::vector<SharedImageInfo> infos) const override;
 
