@@ -3,16 +3,15 @@
 #include <sys/stat.h>
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QUrl>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <thread>
 
 #include "InstanceChannel.h"
 #include "kit/photos/detail/MediaProbe.h"
+#include "lumora/Library/OpeningLinkHandler.h"
 
 namespace fs = std::filesystem;
 
@@ -20,37 +19,20 @@ namespace {
 
 int runShare(int argc, char** argv);
 
-// A window started for the link may take a while to load its library and maps.
-constexpr std::chrono::seconds kWindowStartTimeout{30};
-constexpr std::chrono::milliseconds kWindowPollInterval{100};
-
 constexpr std::string_view kDetails =
     "Each FILE is named by its file name without the extension and its capture date (from its\n"
     "metadata, else its modification time), the way Lumora's library dates it. The link goes to\n"
     "the running Lumora window, which selects the matching photos of its library; when no window\n"
     "runs, one is started. The link is printed on standard output.\n"
+    "At most 10000 files go in one link.\n"
     "Exit status: 0 when Lumora took the link, 1 when a file cannot be read or Lumora refused or\n"
     "did not answer (nothing is sent unless every file can be named), 2 for a wrong command "
     "line.\n";
+static_assert(OpeningLinkHandler::maxSharedImages == 10'000, "the help text names the limit");
 
 std::int64_t modificationMs(const struct stat& info) {
     return (static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec) /
            1'000'000;
-}
-
-// Starts the window and hands it the link once it listens.
-std::optional<bool> startWindowWith(const std::string& url) {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || !QProcess::startDetached(QString::fromStdString(self.string()), {})) {
-        return std::nullopt;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + kWindowStartTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (auto answer = InstanceChannel::forward(url)) return answer;
-        std::this_thread::sleep_for(kWindowPollInterval);
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -114,6 +96,11 @@ int runShare(int argc, char** argv) {
         }
     }
     if (files.empty()) return usageError(command, "no FILE given");
+    if (files.size() > OpeningLinkHandler::maxSharedImages) {
+        return usageError(command, std::to_string(files.size()) + " files given; at most " +
+                                       std::to_string(OpeningLinkHandler::maxSharedImages) +
+                                       " go in one link");
+    }
 
     std::vector<SharedImageInfo> images;
     bool failed = false;
@@ -131,14 +118,9 @@ int runShare(int argc, char** argv) {
     const std::string url = cli::shareUrl(images);
     std::printf("%s\n", url.c_str());
     std::fflush(stdout);
-    std::optional<bool> answer = InstanceChannel::forward(url);
-    if (!answer) answer = startWindowWith(url);
-    if (!answer) {
-        reportFailure(command, "Lumora", "did not answer; is a display available?");
-        return kExitFailed;
-    }
-    if (!*answer) {
-        reportFailure(command, "Lumora", "refused the link");
+    const InstanceChannel::Answer answer = InstanceChannel::handOver(url);
+    if (answer != InstanceChannel::Answer::accepted) {
+        reportFailure(command, "Lumora", InstanceChannel::describe(answer));
         return kExitFailed;
     }
     return kExitOk;

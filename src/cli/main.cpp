@@ -1,6 +1,6 @@
 // The `lumora` command: with no argument it opens the Lumora window; with a lumora:// link it hands
-// the link to the running window (or handles it itself when none runs) and exits 0 when the link
-// was accepted, 1 when it was refused; with a command name it runs that command.
+// the link to the running window (starting one when none runs) and exits 0 when the window
+// accepted it, 1 otherwise; with a command name it runs that command.
 #include <QApplication>
 #include <QTimer>
 #include <clocale>
@@ -14,6 +14,9 @@
 #include "kit/ui/Animation.h"
 #include "kit/ui/Window.h"
 #include "lumora/AppDelegate.h"
+#include "lumora/Library/OpeningLinkHandler.h"
+#include "lumora/Library/URLComponents.h"
+#include "lumora/Logger/SLogger.h"
 #include "maps/ReverseCommand.h"
 #include "maps/SearchCommand.h"
 #include "maps/SnapshotCommand.h"
@@ -36,22 +39,44 @@ const Command kCommands[] = {
      runSearchCommand},
     {"reverse", "reverse [--json] LAT LON", "Name the place nearest to a coordinate",
      runReverseCommand},
-    {"snapshot",
-     "snapshot --center LAT,LON --span DEG --size WxH [--type TYPE] OUT.png",
+    {"snapshot", "snapshot --center LAT,LON --span DEG --size WxH [--type TYPE] OUT.png",
      "Render a map region to a PNG file", runSnapshotCommand},
 };
 
-int handOver(int argc, char** argv, const std::string& url) {
-    if (auto answer = InstanceChannel::forward(url)) return *answer ? 0 : 1;
-    QCoreApplication app(argc, argv);
-    AppDelegate delegate;
-    return delegate.open(url) ? 0 : 1;
+// Looked at here before a window is started for it: a link the window would refuse fails at
+// once, with the window's own error line.
+bool linkCanBeOpened(const std::string& url) {
+    if (urlScheme(url) != std::optional<std::string>("lumora")) return false;
+    const auto components = URLComponents::parse(url);
+    if (!components) {
+        SLogger::error("Invalid URL or album path missing");
+        return false;
+    }
+    return OpeningLinkHandler::parse(*components).has_value();
+}
+
+int handOver(const std::string& url) {
+    if (!linkCanBeOpened(url)) return 1;
+    const InstanceChannel::Answer answer = InstanceChannel::handOver(url);
+    if (answer == InstanceChannel::Answer::accepted) return 0;
+    std::fprintf(stderr, "lumora: Lumora %s\n", InstanceChannel::describe(answer).c_str());
+    return 1;
 }
 
 int runWindow(int argc, char** argv) {
-    if (InstanceChannel::forward(std::string()).has_value()) {
-        std::fprintf(stderr, "lumora: Lumora is already running\n");
-        return 0;
+    InstanceChannel channel;
+    std::string error;
+    switch (channel.claim(&error)) {
+        case InstanceChannel::Claim::owned:
+            break;
+        case InstanceChannel::Claim::heldByAnother:
+            // Leaves once that window listens, so whoever started this one can reach it.
+            InstanceChannel::awaitOwner();
+            std::fprintf(stderr, "lumora: Lumora is already running\n");
+            return 0;
+        case InstanceChannel::Claim::failed:
+            std::fprintf(stderr, "lumora: cannot receive lumora:// links: %s\n", error.c_str());
+            break;
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumora"));
@@ -62,10 +87,11 @@ int runWindow(int argc, char** argv) {
     AppDelegate delegate;
     delegate.didFinishLaunching();
 
-    InstanceChannel channel;
-    if (!channel.listen([&delegate](const std::string& url) { return delegate.open(url); })) {
-        std::fprintf(stderr, "lumora: cannot receive lumora:// links at %s\n",
-                     qPrintable(InstanceChannel::socketName()));
+    if (error.empty() &&
+        !channel.listen([&delegate](const std::string& url) { return delegate.open(url); },
+                        &error)) {
+        std::fprintf(stderr, "lumora: cannot receive lumora:// links at %s: %s\n",
+                     qPrintable(InstanceChannel::socketName()), error.c_str());
     }
 
     kit::ui::Window& window = delegate.makeWindow();
@@ -79,7 +105,10 @@ int runWindow(int argc, char** argv) {
             QApplication::exit(saved ? 0 : 1);
         });
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Before the delegate it calls and the application its socket runs on go.
+    channel.close();
+    return status;
 }
 
 }  // namespace
@@ -104,7 +133,7 @@ int main(int argc, char** argv) {
                 return kExitFailed;
             }
         }
-        return handOver(argc, argv, argument);
+        return handOver(argument);
     }
     return runWindow(argc, argv);
 }

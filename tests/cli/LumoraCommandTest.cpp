@@ -1,5 +1,12 @@
 // Runs the real `lumora` executable the way a terminal or a file manager does.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -7,8 +14,81 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "PhotoFiles.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+void setModificationTime(const fs::path& file, std::int64_t ms) {
+    const timespec at{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000};
+    const timespec times[2] = {at, at};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+// What processes write into a pipe, read as it comes.
+class PipeReader {
+public:
+    explicit PipeReader(int fd) : fd_(fd) {}
+    ~PipeReader() { ::close(fd_); }
+
+    // Reads until `fragment` has come; false at the end of the pipe without it.
+    bool readUntil(const std::string& fragment) {
+        while (text_.find(fragment) == std::string::npos) {
+            if (!readSome()) return false;
+        }
+        return true;
+    }
+    // Reads until every writer has closed the pipe.
+    bool readUntilEnd() {
+        while (readSome()) {
+        }
+        return ended_;
+    }
+    const std::string& text() const { return text_; }
+
+private:
+    bool readSome() {
+        if (ended_) return false;
+        pollfd ready{fd_, POLLIN, 0};
+        // A guard against a hung window, not a timing rule.
+        if (::poll(&ready, 1, 60'000) <= 0) return false;
+        char buffer[4096];
+        const ssize_t n = ::read(fd_, buffer, sizeof(buffer));
+        if (n <= 0) {
+            ended_ = true;
+            return false;
+        }
+        text_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    int fd_;
+    std::string text_;
+    bool ended_ = false;
+};
+
+// The process listening on a local socket.
+std::optional<pid_t> listenerOf(const QString& socketPath) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = socketPath.toLocal8Bit();
+    std::strncpy(address.sun_path, path.constData(), sizeof(address.sun_path) - 1);
+    std::optional<pid_t> pid;
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0) {
+        pid = credentials.pid;
+    }
+    ::close(fd);
+    return pid;
+}
 
 struct CommandResult {
     int exitCode = -1;
@@ -46,12 +126,46 @@ protected:
     QProcessEnvironment environment;
 };
 
-TEST_F(LumoraCommandTest, AcceptsALinkAndLogsTheDescriptors) {
-    const CommandResult result = run({QStringLiteral("lumora://open?assetIds=a*1000,,b*2000,")});
-    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
-    EXPECT_TRUE(result.output.contains(QStringLiteral("Received assetIds: [")));
-    EXPECT_TRUE(result.output.contains(QStringLiteral("filename: a,")));
-    EXPECT_TRUE(result.output.contains(QStringLiteral("filename: b,")));
+// Opened from a browser or a file manager with no window running: the command starts the
+// window, which the link reaches and whose editor selects the photo it names.
+TEST_F(LumoraCommandTest, LinkWithNoWindowStartsOneWhoseEditorSelectsThePhoto) {
+    const fs::path library = fs::path(home.path().toStdString()) / "Pictures";
+    cli_test::writeImage(library / "harbour.png", "PNG");
+    cli_test::writeImage(library / "market.png", "PNG");
+    constexpr std::int64_t kTakenMs = 1'600'000'000'123;
+    setModificationTime(library / "harbour.png", kTakenMs);
+    setModificationTime(library / "market.png", kTakenMs);
+    environment.insert(QStringLiteral("LUMORA_LIBRARY_DIR"), QString::fromStdString(library));
+
+    // The window the command starts inherits its output; a pipe of this test's own keeps that
+    // readable after the command has ended.
+    int output[2];
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    QProcess command;
+    command.setProcessEnvironment(environment);
+    command.setChildProcessModifier([writeEnd = output[1]] {
+        ::dup2(writeEnd, STDOUT_FILENO);
+        ::dup2(writeEnd, STDERR_FILENO);
+    });
+    command.start(QStringLiteral(LUMORA_BINARY),
+                  {QStringLiteral("lumora://share?assetIds=harbour*%1").arg(kTakenMs)});
+    ::close(output[1]);
+    PipeReader window(output[0]);
+
+    ASSERT_TRUE(command.waitForFinished(60'000));
+    EXPECT_EQ(command.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(command.exitCode(), 0) << window.text();
+    EXPECT_TRUE(window.readUntil("Shared photos selected: 1 of 1")) << window.text();
+    EXPECT_NE(window.text().find("Received assetIds: [SharedImageInfo(filename: harbour,"),
+              std::string::npos)
+        << window.text();
+
+    // The window runs on by itself; the socket names its process.
+    const std::optional<pid_t> pid =
+        listenerOf(home.filePath(QStringLiteral("xdg_runtime_dir/lumora.socket")));
+    ASSERT_TRUE(pid) << window.text();
+    ::kill(*pid, SIGTERM);
+    EXPECT_TRUE(window.readUntilEnd()) << window.text();
 }
 
 TEST_F(LumoraCommandTest, RefusesForeignSchemesSilently) {
