@@ -4,6 +4,7 @@
 #include <cctype>
 #include <deque>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -72,11 +73,15 @@ struct AnalyticsClient::State : std::enable_shared_from_this<State> {
     // Events not yet delivered, oldest first, numbered on from `firstNumber`. Numbers never
     // repeat, so a write or an upload that ran while the queue changed still knows its events.
     std::deque<std::string> pending;
-    std::uint64_t firstNumber = 0;
+    // Events logged before the outbox is read start here, so that what earlier runs left can be
+    // numbered in front of them.
+    static constexpr std::uint64_t kFirstNumber = std::uint64_t{1} << 40;
+    std::uint64_t firstNumber = kFirstNumber;
     // The outbox file holds the events numbered [fileFirst, fileEnd); those below firstNumber
     // were delivered or trimmed and leave at the next rewrite.
-    std::uint64_t fileFirst = 0;
-    std::uint64_t fileEnd = 0;
+    std::uint64_t fileFirst = kFirstNumber;
+    std::uint64_t fileEnd = kFirstNumber;
+    bool loaded = false;
     // The file holds lines these numbers do not describe (damage, a failed write): it is
     // rewritten before anything is appended.
     bool fileNeedsRewrite = false;
@@ -120,27 +125,43 @@ struct AnalyticsClient::State : std::enable_shared_from_this<State> {
         return std::max<std::size_t>(bound / 10, 1);
     }
 
-    void load() {
+    // With fileMutex held, not mutex: reads what earlier runs left, once, before the first
+    // write, and puts it in front of what was logged since.
+    void loadOnce() {
+        {
+            std::lock_guard lock(mutex);
+            if (loaded) return;
+        }
         detail::ensureDirectory(config.outboxPath.parent_path(), 0700);
         const auto read = detail::readFile(config.outboxPath);
-        if (read.status != detail::ReadStatus::ok) return;
-        bool damaged = !read.bytes.empty() && read.bytes.back() != '\n';
-        std::size_t start = 0;
-        while (start < read.bytes.size()) {
-            std::size_t end = read.bytes.find('\n', start);
-            if (end == std::string::npos) end = read.bytes.size();
-            std::string line = read.bytes.substr(start, end - start);
-            start = end + 1;
-            if (line.empty()) continue;
-            // A line cut short by a crash or edited by hand is skipped, not fatal.
-            const auto parsed = Json::parse(line, nullptr, false);
-            if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("event_type")) {
-                damaged = true;
-                continue;
+        std::deque<std::string> earlier;
+        bool damaged = false;
+        if (read.status == detail::ReadStatus::ok) {
+            damaged = !read.bytes.empty() && read.bytes.back() != '\n';
+            std::size_t start = 0;
+            while (start < read.bytes.size()) {
+                std::size_t end = read.bytes.find('\n', start);
+                if (end == std::string::npos) end = read.bytes.size();
+                std::string line = read.bytes.substr(start, end - start);
+                start = end + 1;
+                if (line.empty()) continue;
+                // A line cut short by a crash or edited by hand is skipped, not fatal.
+                const auto parsed = Json::parse(line, nullptr, false);
+                if (parsed.is_discarded() || !parsed.is_object() ||
+                    !parsed.contains("event_type")) {
+                    damaged = true;
+                    continue;
+                }
+                earlier.push_back(std::move(line));
             }
-            pending.push_back(std::move(line));
         }
-        fileEnd = pending.size();
+        std::lock_guard lock(mutex);
+        loaded = true;
+        firstNumber -= earlier.size();
+        fileFirst = firstNumber;
+        fileEnd = firstNumber + earlier.size();
+        pending.insert(pending.begin(), std::make_move_iterator(earlier.begin()),
+                       std::make_move_iterator(earlier.end()));
         fileNeedsRewrite = damaged;
         trimIfNeeded();
     }
@@ -204,6 +225,7 @@ struct AnalyticsClient::State : std::enable_shared_from_this<State> {
         bool force = false;
         {
             std::lock_guard fileLock(fileMutex);
+            loadOnce();
             for (;;) {
                 std::optional<OutboxWrite> write;
                 {
@@ -422,13 +444,8 @@ AnalyticsClient::AnalyticsClient(AnalyticsClientConfig config,
     state_->config = std::move(config);
     state_->http = std::move(http);
     state_->background = std::move(background);
-    bool repair = false;
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->load();
-        repair = state_->planWrite(false).has_value();
-    }
-    if (repair) state_->scheduleWrite();
+    // The outbox is read by the first write, off this thread.
+    state_->scheduleWrite();
 }
 
 AnalyticsClient::~AnalyticsClient() {

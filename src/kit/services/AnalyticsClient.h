@@ -86,8 +86,9 @@ private:
 
 class AnalyticsClient {
 public:
-    // Reads what earlier runs left in the outbox. `background` writes the outbox, starts uploads
-    // and times flushes and retries; it may run work on several threads.
+    // `background` reads what earlier runs left in the outbox (soon after construction, in front
+    // of anything logged meanwhile), writes the outbox, starts uploads and times flushes and
+    // retries; it may run work on several threads.
     AnalyticsClient(AnalyticsClientConfig config, std::shared_ptr<kit::network::HttpClient> http,
                     rx::SchedulerPtr background);
     // Stops timers and any upload in flight, then writes what is still queued on this thread;
@@ -113,7 +114,8 @@ public:
     // settings). An upload already under way finishes where it started.
     void setEndpoint(std::string endpoint);
 
-    // Events logged and neither delivered, refused nor trimmed, whether written yet or not.
+    // Events logged and neither delivered, refused nor trimmed, whether written yet or not, and
+    // those earlier runs left once the outbox has been read.
     std::size_t pendingEventCount() const;
 
 private:

@@ -397,6 +397,7 @@ TEST_F(AnalyticsClientTest, OutboxSurvivesARestartAndIsUploadedThen) {
 
     server.respond("/2/httpapi", ScriptedResponse::json("{}"));
     auto client = makeClient(config());
+    runBackground();
     EXPECT_EQ(client->pendingEventCount(), 2u);
     // The cut line goes before anything is appended, or it would swallow the next event.
     client->logEvent("c", std::nullopt);
@@ -440,7 +441,9 @@ TEST_F(AnalyticsClientTest, StoppingMidUploadKeepsTheEventsForNextTime) {
         runBackground();
         ASSERT_TRUE(server.waitForRequests(1));
     }
-    EXPECT_EQ(makeClient(config(false))->pendingEventCount(), 1u);
+    auto next = makeClient(config(false));
+    runBackground();
+    EXPECT_EQ(next->pendingEventCount(), 1u);
 }
 
 TEST_F(AnalyticsClientTest, PendingEventsWaitForAFullBatchOrTheFlushInterval) {
@@ -479,6 +482,29 @@ TEST_F(AnalyticsClientTest, OutboxKeepsOnlyTheNewestEventsBeyondItsLimit) {
     }
     // No background write ran: the client wrote them as it went.
     EXPECT_EQ(eventTypes(outboxLines()), (std::vector<std::string>{"e3", "e4", "e5"}));
+}
+
+TEST_F(AnalyticsClientTest, WhatEarlierRunsLeftIsReadInTheBackgroundAndStaysInFront) {
+    {
+        auto earlier = makeClient(config(false));
+        earlier->logEvent("old1", std::nullopt);
+        earlier->logEvent("old2", std::nullopt);
+    }
+    {
+        auto client = makeClient(config(false));
+        client->logEvent("new", std::nullopt);
+        EXPECT_EQ(client->pendingEventCount(), 1u) << "the outbox was read on the calling thread";
+        runBackground();
+        EXPECT_EQ(client->pendingEventCount(), 3u);
+        EXPECT_EQ(eventTypes(outboxLines()), (std::vector<std::string>{"old1", "old2", "new"}));
+    }
+    {
+        // Gone before the background ran: the last write still keeps what was there.
+        auto client = makeClient(config(false));
+        client->logEvent("newer", std::nullopt);
+    }
+    EXPECT_EQ(eventTypes(outboxLines()),
+              (std::vector<std::string>{"old1", "old2", "new", "newer"}));
 }
 
 TEST_F(AnalyticsClientTest, LoggingOnlyQueuesAndOneWriteCarriesEverythingQueued) {
