@@ -204,6 +204,12 @@ TEST_F(LumoraCommandTest, SecondProcessHandsTheLinkToTheRunningWindow) {
     }
     ASSERT_TRUE(listening) << window.readAll().toStdString();
 
+    // A second start leaves the window its socket and ends.
+    const CommandResult secondStart = run({});
+    EXPECT_EQ(secondStart.exitCode, 0) << secondStart.output.toStdString();
+    EXPECT_TRUE(secondStart.output.contains(QStringLiteral("Lumora is already running")))
+        << secondStart.output.toStdString();
+
     const CommandResult accepted = run({QStringLiteral("lumora://open?assetIds=shared*5000")});
     const CommandResult refused = run({QStringLiteral("lumora://open?assetIds=broken")});
 

@@ -445,10 +445,13 @@ TEST_F(PhotoCommandsTest, LogLinesGoToStderrSoStdoutCarriesOnlyResults) {
     EXPECT_EQ(error.error, QJsonParseError::NoError) << index.out.toStdString();
     EXPECT_EQ(indexJson.object().value(q("assets")).toInt(), 2);
 
-    // The application keeps its log on standard output.
-    const ProcessResult link = lumora({q("lumora://open?assetIds=shared*5000")});
-    EXPECT_TRUE(link.out.contains(q("Received assetIds"))) << link.out.toStdString();
-    EXPECT_FALSE(link.err.contains(q("Received assetIds")));
+    // The application keeps its log on standard output: here the refusal of a malformed link (a
+    // valid one would start a window).
+    const ProcessResult link = lumora({q("lumora://open?assetIds=broken")});
+    EXPECT_EQ(link.exitCode, 1);
+    EXPECT_TRUE(link.out.contains(q("Invalid URL or album path missing")))
+        << link.out.toStdString();
+    EXPECT_FALSE(link.err.contains(q("Invalid URL or album path missing")));
 }
 
 TEST_F(PhotoCommandsTest, EveryCommandHasHelpAndTheTopLevelHelpListsThem) {
