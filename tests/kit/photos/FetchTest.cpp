@@ -27,11 +27,7 @@ TEST_F(FetchTest, SmartAlbumsAndOneAlbumPerFolder) {
     writeJpeg(lib / "Screenshots" / "photo-of-screen.jpg");
 
     std::atomic<std::int64_t> nowSeconds{1'700'000'000};
-    PhotoLibraryOptions o = options(whole({lib}));
-    o.clock = [&] {
-        return std::chrono::system_clock::time_point(std::chrono::seconds(nowSeconds));
-    };
-    auto library = openWith(o);
+    auto library = openAt(whole({lib}), nowSeconds);
     ASSERT_EQ(request(*library), AuthorizationStatus::authorized);
 
     const auto smart =

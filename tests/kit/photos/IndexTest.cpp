@@ -181,11 +181,7 @@ TEST_F(IndexTest, RenamedAndMovedFilesKeepTheirIdentity) {
     writeJpeg(lib / "trip" / "beach.jpg");
     writeJpeg(lib / "trip" / "dunes.jpg");
     std::atomic<std::int64_t> nowSeconds{1'700'000'000};
-    PhotoLibraryOptions o = options(whole({lib}));
-    o.clock = [&] {
-        return std::chrono::system_clock::time_point(std::chrono::seconds(nowSeconds));
-    };
-    auto library = openWith(o);
+    auto library = openAt(whole({lib}), nowSeconds);
     ASSERT_EQ(request(*library), AuthorizationStatus::authorized);
     const auto before = byName(*library);
     const std::string tripAlbum = folderAlbum(*library, lib / "trip").localIdentifier;

@@ -185,6 +185,15 @@ std::unique_ptr<PhotoLibrary> LibraryTest::open(FolderGrant grant, bool watch) {
     return openWith(options(std::move(grant), watch));
 }
 
+std::unique_ptr<PhotoLibrary> LibraryTest::openAt(FolderGrant grant,
+                                                  const std::atomic<std::int64_t>& nowSeconds) {
+    PhotoLibraryOptions o = options(std::move(grant));
+    o.clock = [&nowSeconds] {
+        return std::chrono::system_clock::time_point(std::chrono::seconds(nowSeconds.load()));
+    };
+    return openWith(std::move(o));
+}
+
 std::unique_ptr<PhotoLibrary> LibraryTest::openWith(PhotoLibraryOptions o) {
     return std::make_unique<PhotoLibrary>(std::move(o));
 }

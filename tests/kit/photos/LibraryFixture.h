@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -80,6 +81,9 @@ protected:
     PhotoLibraryOptions options(FolderGrant grant, bool watch = false);
     std::unique_ptr<PhotoLibrary> open(FolderGrant grant, bool watch = false);
     std::unique_ptr<PhotoLibrary> openWith(PhotoLibraryOptions options);
+    // A library whose clock (for "recently added") reads `nowSeconds` since the epoch.
+    std::unique_ptr<PhotoLibrary> openAt(FolderGrant grant,
+                                         const std::atomic<std::int64_t>& nowSeconds);
     // Asks for access and waits for the handler.
     static AuthorizationStatus request(PhotoLibrary& library,
                                        std::optional<AccessLevel> level = AccessLevel::readWrite);

@@ -193,7 +193,8 @@ protected:
     void SetUp() override {
         images = folder("Images");
         writeJpeg(images / "wide.jpg", localTime(2023, 1, 1), 400, 300);
-        std::ofstream(images / "broken.jpg") << "not a picture";
+        // A JPEG's first bytes, so the library lists it, and nothing a decoder can use.
+        std::ofstream(images / "broken.jpg", std::ios::binary) << "\xFF\xD8\xFF\xE0not a picture";
         library = openLibrary(whole());
         drain(*library);
         kit::photos::ImageManagerOptions options;

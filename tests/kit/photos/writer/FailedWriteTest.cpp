@@ -23,6 +23,19 @@ using writer_test::TempFolder;
 
 using Operation = std::function<kit::photos::WriteResult<kit::photos::Written>(const fs::path&)>;
 
+// Sets or clears the immutable attribute, which even root must respect; false where the file
+// system has none.
+bool setImmutable(const fs::path& path, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
 // Makes a folder refuse new files: read-only permissions, and for root (who ignores them) the
 // immutable attribute where the file system has one.
 class LockedFolder {
@@ -33,27 +46,16 @@ public:
             locked_ = true;
             return;
         }
-        locked_ = setImmutable(true);
+        locked_ = setImmutable(folder_, true);
         immutable_ = locked_;
     }
     ~LockedFolder() {
-        if (immutable_) setImmutable(false);
+        if (immutable_) setImmutable(folder_, false);
         fs::permissions(folder_, fs::perms(0755));
     }
     bool locked() const { return locked_; }
 
 private:
-    bool setImmutable(bool on) {
-        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return done;
-    }
-
     fs::path folder_;
     bool locked_ = false;
     bool immutable_ = false;
@@ -90,11 +92,11 @@ public:
             locked_ = true;
             return;
         }
-        locked_ = setImmutable(true);
+        locked_ = setImmutable(file_, true);
     }
     ~LockedFile() {
         if (::geteuid() == 0) {
-            if (locked_) setImmutable(false);
+            if (locked_) setImmutable(file_, false);
         } else {
             fs::permissions(file_, fs::perms(0644));
         }
@@ -102,17 +104,6 @@ public:
     bool locked() const { return locked_; }
 
 private:
-    bool setImmutable(bool on) {
-        const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return done;
-    }
-
     fs::path file_;
     bool locked_ = false;
 };

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "Tools.h"
@@ -172,6 +173,23 @@ json formatTagsOf(const fs::path& file) {
     return json::parse(result.out).at("format").value("tags", json::object());
 }
 
+// Copies `video` without location and checks what every such copy must hold: the original
+// byte for byte as it was and no location tag in any track. The copy's bytes, or nothing after
+// a failure.
+std::optional<std::string> copyWithoutAnyLocationTag(const fs::path& video, fs::path* copyOut) {
+    const std::string before = writer_test::bytesOf(video);
+    const auto copied = kit::photos::copyWithoutLocation(video);
+    if (errorOf(copied)) {
+        ADD_FAILURE() << describe(copied);
+        return std::nullopt;
+    }
+    *copyOut = std::get<fs::path>(copied);
+    EXPECT_EQ(writer_test::bytesOf(video), before);
+    const json tags = embeddedTagsOf(*copyOut);
+    EXPECT_FALSE(writer_test::mentionsLocation(tags)) << tags.dump(1);
+    return writer_test::bytesOf(*copyOut);
+}
+
 // Clips with more than picture and sound keep every stream packet for packet, their chapters
 // and their cover, whatever their metadata becomes.
 class RichVideoTest : public ::testing::TestWithParam<std::string> {
@@ -321,16 +339,10 @@ protected:
 };
 
 TEST_F(TelemetryVideoTest, ACopyWithoutLocationLeavesOutTheGpsTrackAndItsSamples) {
-    const std::string before = writer_test::bytesOf(video_);
-
-    const auto copied = kit::photos::copyWithoutLocation(video_);
-    ASSERT_FALSE(errorOf(copied)) << describe(copied);
-
-    const fs::path copy = std::get<fs::path>(copied);
-    EXPECT_EQ(writer_test::bytesOf(video_), before);
-    const json tags = embeddedTagsOf(copy);
-    EXPECT_FALSE(writer_test::mentionsLocation(tags)) << tags.dump(1);
-    const std::string bytes = writer_test::bytesOf(copy);
+    fs::path copy;
+    const auto copied = copyWithoutAnyLocationTag(video_, &copy);
+    ASSERT_TRUE(copied);
+    const std::string& bytes = *copied;
     EXPECT_EQ(bytes.find(writer_test::cammCoordinateBytes(point_.latitude)), std::string::npos);
     EXPECT_EQ(bytes.find(writer_test::cammCoordinateBytes(point_.longitude)), std::string::npos);
     const json streams = streamsAndChapters(copy).at("streams");
@@ -418,16 +430,10 @@ protected:
 };
 
 TEST_F(DashcamVideoTest, ACopyWithoutLocationLeavesOutTheGpsBlocks) {
-    const std::string before = writer_test::bytesOf(video_);
-
-    const auto copied = kit::photos::copyWithoutLocation(video_);
-    ASSERT_FALSE(errorOf(copied)) << describe(copied);
-
-    const fs::path copy = std::get<fs::path>(copied);
-    EXPECT_EQ(writer_test::bytesOf(video_), before);
-    const json tags = embeddedTagsOf(copy);
-    EXPECT_FALSE(writer_test::mentionsLocation(tags)) << tags.dump(1);
-    const std::string bytes = writer_test::bytesOf(copy);
+    fs::path copy;
+    const auto copied = copyWithoutAnyLocationTag(video_, &copy);
+    ASSERT_TRUE(copied);
+    const std::string& bytes = *copied;
     EXPECT_EQ(bytes.find("freeGPS"), std::string::npos);
     EXPECT_EQ(bytes.find("$GPRMC"), std::string::npos);
     EXPECT_EQ(pictureHashes(copy), pictures_);
