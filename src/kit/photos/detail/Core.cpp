@@ -169,10 +169,9 @@ std::vector<std::string> Core::folderAlbumTitles(const std::vector<fs::path>& fo
     // folder ("2023/June"), and with the granted folder's name in front when even that repeats.
     const auto spelled = [&](const fs::path& folder, int detail) -> std::string {
         const fs::path grant = grantOf(folder);
-        if (detail == 0 || grant.empty()) return folder.filename().string();
-        fs::path below = folder == grant ? fs::path() : folder.lexically_relative(grant);
-        if (detail == 2 || below.empty()) below = grant.filename() / below;
-        return below.lexically_normal().string();
+        if (detail == 0 || grant.empty() || folder == grant) return folder.filename().string();
+        const fs::path below = folder.lexically_relative(grant);
+        return (detail == 2 ? grant.filename() / below : below).string();
     };
     std::vector<int> detail(folders.size(), 0);
     std::vector<std::string> titles(folders.size());
@@ -190,9 +189,6 @@ std::vector<std::string> Core::folderAlbumTitles(const std::vector<fs::path>& fo
             }
         }
         if (!clash) break;
-    }
-    for (std::string& title : titles) {
-        if (!title.empty() && title.back() == '/') title.pop_back();
     }
     return titles;
 }

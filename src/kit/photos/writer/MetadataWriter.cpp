@@ -1,8 +1,6 @@
 #include "kit/photos/writer/MetadataWriter.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>

@@ -102,6 +102,13 @@ std::optional<WriteError> checkOriginal(const fs::path& named, const struct stat
     return std::nullopt;
 }
 
+// The file behind every symbolic link of `file`.
+std::variant<fs::path, WriteError> resolved(const fs::path& file) {
+    char path[PATH_MAX];
+    if (::realpath(file.c_str(), path) == nullptr) return ioError("cannot open", file, errno);
+    return fs::path(path);
+}
+
 }  // namespace
 
 void setBeforeReplaceHook(std::function<void(const fs::path&)> hook) {
@@ -110,19 +117,21 @@ void setBeforeReplaceHook(std::function<void(const fs::path&)> hook) {
 }
 
 std::variant<Original, WriteError> findOriginal(const fs::path& file, Use use) {
-    char resolved[PATH_MAX];
-    if (::realpath(file.c_str(), resolved) == nullptr) return ioError("cannot open", file, errno);
-    Original original{file, fs::path(resolved), {}};
-    if (::stat(resolved, &original.status) != 0) return ioError("cannot open", file, errno);
+    auto path = resolved(file);
+    if (auto* error = std::get_if<WriteError>(&path)) return *error;
+    Original original{file, std::get<fs::path>(std::move(path)), {}};
+    if (::stat(original.path.c_str(), &original.status) != 0) {
+        return ioError("cannot open", file, errno);
+    }
     if (auto error = checkOriginal(file, original.status, use)) return *error;
     return original;
 }
 
 std::variant<std::string, WriteError> readOriginal(const fs::path& file, Original& original,
                                                    Use use) {
-    auto found = findOriginal(file, use);
-    if (auto* error = std::get_if<WriteError>(&found)) return *error;
-    original = std::get<Original>(std::move(found));
+    auto path = resolved(file);
+    if (auto* error = std::get_if<WriteError>(&path)) return *error;
+    original = Original{file, std::get<fs::path>(std::move(path)), {}};
     // What is read is what is later compared: the status of the very descriptor read from.
     auto bytes = readWholeFile(original.path, &original.status);
     if (auto* error = std::get_if<WriteError>(&bytes)) return *error;
