@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -141,6 +142,10 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
     std::shared_ptr<detail::Core> core;
     std::mutex observersMutex;
     std::vector<std::pair<const ChangeObserver*, std::weak_ptr<ChangeObserver>>> observers;
+    using StateHandler = std::function<void(const LibraryState&)>;
+    std::vector<std::weak_ptr<StateHandler>> stateObservers;  // under observersMutex
+    std::mutex progressMutex;
+    IndexingProgress progress;  // under progressMutex
     // Touched only on the queue.
     bool prompting = false;
     std::vector<Waiting> waiting;
@@ -195,6 +200,28 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
             }
         }
         for (const auto& observer : live) observer->photoLibraryDidChange(change);
+    }
+
+    LibraryState state() {
+        LibraryState s;
+        s.authorization = core->status();
+        std::lock_guard lock(progressMutex);
+        s.indexing = progress;
+        return s;
+    }
+
+    // On the queue.
+    void announceState() {
+        const LibraryState current = state();
+        std::vector<std::shared_ptr<StateHandler>> live;
+        {
+            std::lock_guard lock(observersMutex);
+            std::erase_if(stateObservers, [](const auto& weak) { return weak.expired(); });
+            for (const auto& weak : stateObservers) {
+                if (auto strong = weak.lock()) live.push_back(std::move(strong));
+            }
+        }
+        for (const auto& handler : live) (*handler)(current);
     }
 
     void request(std::optional<AccessLevel> level,
@@ -372,6 +399,15 @@ std::vector<fs::path> PhotoLibrary::grantedFolders() const {
     return impl_->core->grantedFolders();
 }
 
+LibraryState PhotoLibrary::state() const { return impl_->state(); }
+
+std::shared_ptr<void> PhotoLibrary::observeState(std::function<void(const LibraryState&)> handler) {
+    auto owned = std::make_shared<Impl::StateHandler>(std::move(handler));
+    std::lock_guard lock(impl_->observersMutex);
+    impl_->stateObservers.push_back(owned);
+    return owned;
+}
+
 CollectionFetchResult PhotoLibrary::fetchAssetCollections(CollectionType type,
                                                           CollectionSubtype subtype) const {
     return CollectionFetchResult(impl_->core->collections(type, subtype));
@@ -451,6 +487,12 @@ ScanSummary PhotoLibrary::rescan() {
     Impl* impl = impl_.get();
     impl->queue.post([impl, changes = std::move(changes)] { impl->deliver(changes); });
     return summary;
+}
+
+void PhotoLibrary::waitUntilIndexed() const {
+    std::promise<void> done;
+    impl_->queue.post([&done] { done.set_value(); });
+    done.get_future().wait();
 }
 
 }  // namespace kit::photos

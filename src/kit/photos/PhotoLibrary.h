@@ -36,6 +36,24 @@ struct ScanSummary {
     std::size_t filesRead = 0;
 };
 
+// How far indexing of the granted folders has come. While `scanning`, `found` counts the files
+// that must be read (known once the folders were walked, zero before) and `done` those read.
+struct IndexingProgress {
+    bool scanning = false;
+    std::size_t done = 0;
+    std::size_t found = 0;
+
+    bool operator==(const IndexingProgress&) const = default;
+};
+
+// What the screens follow. The authorization tells a limited grant apart from a whole one.
+struct LibraryState {
+    AuthorizationStatus authorization = AuthorizationStatus::notDetermined;
+    IndexingProgress indexing;
+
+    bool operator==(const LibraryState&) const = default;
+};
+
 struct PhotoLibraryOptions {
     std::filesystem::path databaseFile;       // empty: appDataDir()/"library.sqlite"
     std::filesystem::path picturesFolder;     // empty: picturesFolder()
@@ -61,7 +79,8 @@ public:
     AuthorizationStatus authorizationStatus() const;
     AuthorizationStatus authorizationStatus(AccessLevel level) const;
     // Prompts only while not determined; otherwise answers the current status. The handler gets
-    // the status once the granted folders are indexed.
+    // the status as soon as the grant is recorded; indexing goes on in the background, and its
+    // assets arrive as changes batch by batch.
     void requestAuthorization(std::function<void(AuthorizationStatus)> handler);
     void requestAuthorization(AccessLevel level, std::function<void(AuthorizationStatus)> handler);
     // Widens a limited grant (the limited-library picker); ignored for any other status.
@@ -72,6 +91,12 @@ public:
     void changeFolderGrant(FolderGrant grant,
                            std::function<void(AuthorizationStatus)> completion = {});
     std::vector<std::filesystem::path> grantedFolders() const;
+
+    LibraryState state() const;
+    // Calls `handler` on the library's thread after every change of the grant or of indexing
+    // progress, for as long as the returned token is held.
+    [[nodiscard]] std::shared_ptr<void> observeState(
+        std::function<void(const LibraryState&)> handler);
 
     CollectionFetchResult fetchAssetCollections(CollectionType type,
                                                 CollectionSubtype subtype) const;
@@ -97,6 +122,8 @@ public:
 
     // Re-reads the granted folders now, blocking the caller; observers hear of what changed.
     ScanSummary rescan();
+    // Blocks until the scans started so far have finished and their changes were delivered.
+    void waitUntilIndexed() const;
 
 private:
     struct Impl;
