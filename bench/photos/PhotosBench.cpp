@@ -76,10 +76,11 @@ int index(const fs::path& dir, const fs::path& dbDir) {
     const Stopwatch watch;
     photos::PhotoLibrary library(options);
     std::promise<photos::AuthorizationStatus> granted;
-    // The handler runs once the granted folder is indexed.
+    // The handler runs at once; indexing goes on in the background.
     library.requestAuthorization(
         [&granted](photos::AuthorizationStatus status) { granted.set_value(status); });
     const auto status = granted.get_future().get();
+    library.waitUntilIndexed();
     const std::string timing = watch.words();
 
     const auto all = library.fetchAssetCollections(

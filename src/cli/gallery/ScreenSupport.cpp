@@ -47,6 +47,7 @@ std::vector<kit::photos::Asset> newestPhotos(AppDelegate& app, std::size_t count
         QMetaObject::invokeMethod(qApp, [&answered] { answered = true; });
     });
     if (!settleUntil([&] { return answered; })) return {};
+    library.value()->waitUntilIndexed();
     auto albums = library.value()->fetchAssetCollections(
         kit::photos::CollectionType::smartAlbum,
         kit::photos::CollectionSubtype::smartAlbumUserLibrary);

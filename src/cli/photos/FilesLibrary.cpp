@@ -43,6 +43,7 @@ FilesLibrary::FilesLibrary(const std::vector<fs::path>& folders) {
     library_->requestAuthorization(
         [&answered](kit::photos::AuthorizationStatus status) { answered.set_value(status); });
     granted_ = answered.get_future().get() == kit::photos::AuthorizationStatus::authorized;
+    library_->waitUntilIndexed();
     editing_ = std::make_unique<EditingUseCases>(std::make_shared<AssetsProcessor>(library_));
 }
 

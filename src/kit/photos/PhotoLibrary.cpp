@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <QtGlobal>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <future>
@@ -19,6 +22,7 @@
 #include "kit/photos/detail/Watcher.h"
 #include "kit/photos/detail/WorkQueue.h"
 #include "kit/services/XdgDirs.h"
+#include "rx/ThreadPoolScheduler.h"
 
 namespace kit::photos {
 namespace {
@@ -123,6 +127,25 @@ bool copyFrom(const fs::path& source, int fd) {
     return ok;
 }
 
+// Network file systems tell inotify only of changes made through this machine.
+bool reportsChanges(const fs::path& folder) {
+    struct statfs fs {};
+    if (::statfs(folder.c_str(), &fs) != 0) return true;
+    switch (static_cast<std::uint32_t>(fs.f_type)) {
+        case 0x6969:      // NFS
+        case 0x517B:      // SMB
+        case 0xFF534D42:  // CIFS
+        case 0xFE534D42:  // SMB2
+        case 0x01021997:  // 9P
+        case 0x65735546:  // FUSE (sshfs, rclone and the like)
+        case 0x00C36400:  // Ceph
+        case 0x5346414F:  // AFS
+            return false;
+        default:
+            return true;
+    }
+}
+
 // A plain file name: no folders, nothing hidden, nothing empty.
 std::string safeName(const std::string& name) {
     std::string base = fs::path(name).filename().string();
@@ -149,7 +172,13 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
     // Touched only on the queue.
     bool prompting = false;
     std::vector<Waiting> waiting;
+    bool polling = false;
+    rx::Disposable pollTimer;
+    // Scans run on a thread of their own, so requests and edits never wait for one.
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> scanQueued{false};
     detail::WorkQueue queue;
+    detail::WorkQueue scanner;
     std::unique_ptr<detail::Watcher> watcher;
 
     explicit Impl(Options o) : options(std::move(o)) {
@@ -161,6 +190,10 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
         if (!options.writer) options.writer = makeMetadataFileWriter();
         if (!options.clock) options.clock = [] { return std::chrono::system_clock::now(); };
         if (!options.smartAlbumTitle) options.smartAlbumTitle = smartAlbumTitle;
+        if (!options.timers) options.timers = rx::ThreadPoolScheduler::shared();
+        if (!options.log) {
+            options.log = [](const std::string& line) { qInfo("%s", line.c_str()); };
+        }
         core = std::make_shared<detail::Core>(options.databaseFile, options.clock,
                                               options.smartAlbumTitle);
         if (options.watchFolders) {
@@ -170,22 +203,94 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
                         deliver(core->reindex(touched, false));
                     });
                 },
-                [this] { queue.post([this] { deliver(core->scan()); }); });
+                [this] { startScan(); },
+                [this] {
+                    queue.post([this] {
+                        pollEvery("out of inotify watches (fs.inotify.max_user_watches)");
+                    });
+                },
+                options.watchLimit);
         }
         if (granted(core->status())) {
-            watchGrants();
-            queue.post([this] { deliver(core->scan()); });
+            // Watching first, so nothing that changes during the scan goes unseen.
+            queue.post([this] {
+                watchGrants();
+                startScan();
+            });
         }
     }
 
     ~Impl() {
+        stopping = true;
         watcher.reset();
+        scanner.stop();
         queue.stop();
+        pollTimer.dispose();
     }
 
+    // On the queue.
     void watchGrants() {
         if (!watcher) return;
-        for (const fs::path& folder : core->grantedFolders()) watcher->watchTree(folder);
+        for (const fs::path& folder : core->grantedFolders()) {
+            watcher->watchTree(folder);
+            if (!reportsChanges(folder)) {
+                pollEvery(folder.string() + " is on a file system that reports no changes");
+            }
+        }
+    }
+
+    // On the queue. Once for the library's life: the re-reads cover every folder.
+    void pollEvery(const std::string& reason) {
+        if (polling || stopping) return;
+        polling = true;
+        options.log("kit::photos: " + reason + "; reading the library again every " +
+                    std::to_string(options.rescanInterval.count()) + " s");
+        schedulePoll();
+    }
+
+    // On the queue.
+    void schedulePoll() {
+        if (stopping) return;
+        std::weak_ptr<Impl> weak = weak_from_this();
+        pollTimer = options.timers->scheduleAfter(options.rescanInterval, [weak] {
+            if (auto self = weak.lock()) {
+                Impl* raw = self.get();
+                raw->queue.post([raw] {
+                    raw->startScan();
+                    raw->schedulePoll();
+                });
+            }
+        });
+    }
+
+    // Any thread. A scan already waiting to start covers every later request.
+    void startScan() {
+        if (stopping || scanQueued.exchange(true)) return;
+        setProgress({true, 0, 0});
+        scanner.post([this] {
+            scanQueued = false;
+            if (stopping) return;
+            IndexingProgress last{true, 0, 0};
+            core->scan(
+                [this, &last](const detail::ChangeSet& batch, detail::ScanProgress p) {
+                    queue.post([this, batch] { deliver(batch); });
+                    last = {true, p.done, p.found};
+                    setProgress(last);
+                    if (options.afterScanBatch) options.afterScanBatch(last);
+                },
+                &stopping);
+            if (!scanQueued) setProgress({false, last.done, last.found});
+        });
+    }
+
+    // Any thread; observers hear of it on the queue, after the changes posted before it.
+    void setProgress(const IndexingProgress& now) {
+        {
+            std::lock_guard lock(progressMutex);
+            if (progress == now) return;
+            progress = now;
+        }
+        queue.post([this] { announceState(); });
     }
 
     // On the queue.
@@ -263,8 +368,9 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
         }
         core->setGrant(status, folders);
         watchGrants();
+        announceState();
         // Also drops what a narrower grant no longer covers.
-        deliver(core->scan());
+        startScan();
         return status;
     }
 
@@ -380,7 +486,8 @@ void PhotoLibrary::addLimitedFolders(std::vector<fs::path> folders,
             }
             impl->core->setGrant(status, all);
             impl->watchGrants();
-            impl->deliver(impl->core->scan());
+            impl->announceState();
+            impl->startScan();
         }
         if (completion) completion(status);
     });
@@ -399,7 +506,9 @@ std::vector<fs::path> PhotoLibrary::grantedFolders() const {
     return impl_->core->grantedFolders();
 }
 
-LibraryState PhotoLibrary::state() const { return impl_->state(); }
+LibraryState PhotoLibrary::state() const {
+    return impl_->state();
+}
 
 std::shared_ptr<void> PhotoLibrary::observeState(std::function<void(const LibraryState&)> handler) {
     auto owned = std::make_shared<Impl::StateHandler>(std::move(handler));
@@ -481,18 +590,23 @@ void PhotoLibrary::performChanges(std::function<void(ChangeRequests&)> block,
 }
 
 ScanSummary PhotoLibrary::rescan() {
-    detail::ChangeSet changes = impl_->core->scan();
-    ScanSummary summary{changes.inserted.size(), changes.removed.size(), changes.changed.size(),
-                        changes.filesRead};
     Impl* impl = impl_.get();
-    impl->queue.post([impl, changes = std::move(changes)] { impl->deliver(changes); });
-    return summary;
+    const detail::ChangeSet changes =
+        impl->core->scan([impl](const detail::ChangeSet& batch, detail::ScanProgress) {
+            impl->queue.post([impl, batch] { impl->deliver(batch); });
+        });
+    return ScanSummary{changes.inserted.size(), changes.removed.size(), changes.changed.size(),
+                       changes.filesRead};
 }
 
 void PhotoLibrary::waitUntilIndexed() const {
-    std::promise<void> done;
-    impl_->queue.post([&done] { done.set_value(); });
-    done.get_future().wait();
+    // Work queued before a marker is done when the marker runs: what the library's thread has
+    // to start, the scans, then the deliveries and announcements they queued.
+    for (detail::WorkQueue* queue : {&impl_->queue, &impl_->scanner, &impl_->queue}) {
+        std::promise<void> done;
+        queue->post([&done] { done.set_value(); });
+        done.get_future().wait();
+    }
 }
 
 }  // namespace kit::photos

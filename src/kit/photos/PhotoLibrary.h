@@ -19,6 +19,7 @@
 #include "kit/photos/ChangeRequest.h"
 #include "kit/photos/FetchResult.h"
 #include "kit/photos/LibraryError.h"
+#include "rx/Scheduler.h"
 
 namespace kit::photos {
 
@@ -60,6 +61,16 @@ struct PhotoLibraryOptions {
     FolderPrompt prompt;                      // empty: headlessFolderPrompt()
     std::shared_ptr<AssetFileWriter> writer;  // empty: makeMetadataFileWriter()
     bool watchFolders = true;                 // follow the granted folders with inotify
+    // Where inotify cannot follow the folders (its watches ran out, or a network file system
+    // that reports no changes), the library is read again this often instead.
+    std::chrono::seconds rescanInterval{120};
+    rx::SchedulerPtr timers;     // times those re-reads; empty: a thread pool in real time
+    std::size_t watchLimit = 0;  // runs out of watches after this many, as a small kernel limit
+                                 // would; 0: the kernel's limit
+    std::function<void(const std::string&)> log;  // notable events; empty: the Qt log
+    // For tests: called on the scanning thread after each batch of a scan was committed and
+    // announced, with the progress so far; a test may hold the scan there.
+    std::function<void(const IndexingProgress&)> afterScanBatch;
     std::function<std::chrono::system_clock::time_point()> clock;  // for "recently added"
     // The smart albums' titles in the user's language; empty: smartAlbumTitle()'s English.
     std::function<std::optional<std::string>(CollectionSubtype)> smartAlbumTitle;

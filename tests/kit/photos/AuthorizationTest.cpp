@@ -70,7 +70,7 @@ TEST_F(AuthorizationTest, PromptsOnceAndRemembersTheAnswer) {
         ASSERT_EQ(secondStatus.wait_for(10s), std::future_status::ready);
         EXPECT_EQ(firstStatus.get(), Status::limited);
         EXPECT_EQ(secondStatus.get(), Status::authorized);
-        // Indexed before the handler ran.
+        library->waitUntilIndexed();
         EXPECT_EQ(
             library->fetchAssets(smartAlbum(*library, CollectionSubtype::smartAlbumUserLibrary))
                 .count(),
@@ -97,6 +97,7 @@ TEST_F(AuthorizationTest, LimitedSeesOnlyChosenFoldersUntilThePickerAddsMore) {
     auto status = added.get_future();
     ASSERT_EQ(status.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(status.get(), Status::limited);
+    library->waitUntilIndexed();
     EXPECT_EQ(library->grantedFolders(), (std::vector<fs::path>{trips, family}));
     EXPECT_EQ(library->fetchAssets(all).count(), 2u);
 }
@@ -118,6 +119,7 @@ TEST_F(AuthorizationTest, ChangingTheGrantWidensNarrowsOrRevokes) {
         library->changeFolderGrant(std::move(grant), [&](Status s) { done.set_value(s); });
         auto status = done.get_future();
         EXPECT_EQ(status.wait_for(10s), std::future_status::ready);
+        library->waitUntilIndexed();
         return status.get();
     };
     EXPECT_EQ(change(whole({})), Status::authorized);

@@ -211,6 +211,7 @@ AuthorizationStatus LibraryTest::request(PhotoLibrary& library, std::optional<Ac
         ADD_FAILURE() << "authorization handler never called";
         return AuthorizationStatus::restricted;
     }
+    library.waitUntilIndexed();
     return future.get();
 }
 

@@ -162,6 +162,7 @@ std::shared_ptr<kit::photos::PhotoLibrary> LibraryFixture::open(
     library_->requestAuthorization(
         [answered](kit::photos::AuthorizationStatus) { answered->set_value(); });
     answered->get_future().wait();
+    library_->waitUntilIndexed();
     return library_;
 }
 

@@ -22,6 +22,9 @@ public:
     rx::Observable<PhotoLibraryPermission> authorization() const override {
         return real_->authorization();
     }
+    rx::Observable<kit::photos::IndexingProgress> indexing() const override {
+        return real_->indexing();
+    }
     rx::Single<AssetImagePtr> image(const Asset& asset,
                                     kit::photos::PixelSize targetSize) const override {
         return real_->image(asset, targetSize);
@@ -175,6 +178,7 @@ TEST_F(SharedImageLookupTest, WithoutFullAccessTheLookupFailsWithoutFetching) {
         library_->changeFolderGrant({c.scope, {photos()}},
                                     [&](kit::photos::AuthorizationStatus) { changed.set_value(); });
         changed.get_future().wait();
+        library_->waitUntilIndexed();
         const int lookupsBefore = repository_->lookups;
 
         const Outcome outcome = lookup({{"IMG_0001", localTime(2024, 6, 1, 12, 0, 0)}});

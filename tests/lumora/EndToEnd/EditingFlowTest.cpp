@@ -90,6 +90,7 @@ TEST_F(EditingFlowTest, SharedPhotosBecomeTheSelectionOfTheRunningWindow) {
         QMetaObject::invokeMethod(qApp, [&granted] { granted = true; });
     });
     ASSERT_TRUE(waitUntil([&] { return granted; }));
+    library.value()->waitUntilIndexed();
 
     QProcess share;
     share.start(QStringLiteral(LUMORA_BINARY),

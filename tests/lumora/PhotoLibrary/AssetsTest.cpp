@@ -41,6 +41,7 @@ protected:
         library->requestAuthorization(
             [&](kit::photos::AuthorizationStatus) { granted.set_value(); });
         granted.get_future().wait();
+        library->waitUntilIndexed();
     }
 
     std::filesystem::path trip, home;

@@ -59,6 +59,7 @@ void PhotoLibraryTest::drain(PhotoLibrary& library) {
     auto answered = done->get_future();
     library.requestAuthorization([done](AuthorizationStatus) { done->set_value(); });
     ASSERT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    library.waitUntilIndexed();
 }
 
 AssetCollection PhotoLibraryTest::folderAlbum(PhotoLibrary& library, const fs::path& folder) {

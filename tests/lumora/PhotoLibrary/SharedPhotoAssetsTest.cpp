@@ -38,6 +38,7 @@ protected:
         library->requestAuthorization(
             [&](kit::photos::AuthorizationStatus) { granted.set_value(); });
         granted.get_future().wait();
+        library->waitUntilIndexed();
         return library;
     }
 };

@@ -1,6 +1,8 @@
 #include "kit/photos/detail/Core.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <array>
@@ -36,6 +38,17 @@ std::int64_t nanos(const struct timespec& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+std::int64_t nanos(const struct statx_timestamp& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// One file whatever its name: a rename or move keeps all four.
+std::string fileKey(std::int64_t device, std::int64_t inode, std::int64_t size,
+                    std::int64_t mtime) {
+    return std::to_string(device) + ":" + std::to_string(inode) + ":" + std::to_string(size) + ":" +
+           std::to_string(mtime);
+}
+
 constexpr std::array<CollectionSubtype, 5> kSmartAlbums{
     CollectionSubtype::smartAlbumUserLibrary, CollectionSubtype::smartAlbumRecentlyAdded,
     CollectionSubtype::smartAlbumVideos, CollectionSubtype::smartAlbumScreenshots,
@@ -55,7 +68,10 @@ Asset toAsset(const FileRecord& r) {
 }  // namespace
 
 Core::Core(const fs::path& databaseFile, Clock clock, SmartAlbumTitle smartAlbumTitle)
-    : clock_(std::move(clock)), smartAlbumTitle_(std::move(smartAlbumTitle)), index_(databaseFile) {
+    : clock_(std::move(clock)),
+      smartAlbumTitle_(std::move(smartAlbumTitle)),
+      index_(databaseFile),
+      reader_(databaseFile, false) {
     if (auto stored = index_.setting("authorization")) {
         status_ = static_cast<AuthorizationStatus>(std::stoll(*stored));
     }
@@ -72,42 +88,48 @@ bool Core::accessGranted() {
 }
 
 AuthorizationStatus Core::status() {
-    std::lock_guard lock(db_);
+    std::lock_guard lock(state_);
     return status_;
 }
 
 std::vector<fs::path> Core::grantedFolders() {
-    std::lock_guard lock(db_);
+    std::lock_guard lock(state_);
     return grants_;
 }
 
 void Core::setGrant(AuthorizationStatus status, const std::vector<fs::path>& folders) {
-    std::lock_guard lock(db_);
     std::vector<std::string> names;
     for (const auto& f : folders) names.push_back(f.string());
-    index_.setGrants(names);
-    index_.setSetting("authorization", std::to_string(static_cast<std::int64_t>(status)));
+    {
+        std::lock_guard lock(db_);
+        index_.setGrants(names);
+        index_.setSetting("authorization", std::to_string(static_cast<std::int64_t>(status)));
+    }
+    std::lock_guard lock(state_);
     status_ = status;
     grants_ = folders;
 }
 
 bool Core::isGranted(const fs::path& path) {
-    std::lock_guard lock(db_);
+    std::lock_guard lock(state_);
     return accessGranted() && std::any_of(grants_.begin(), grants_.end(),
                                           [&](const fs::path& g) { return under(path, g); });
 }
 
 std::optional<Asset> Core::asset(const std::string& id) {
-    std::lock_guard lock(db_);
-    if (!accessGranted()) return std::nullopt;
-    auto record = index_.record(id);
+    {
+        std::lock_guard lock(state_);
+        if (!accessGranted()) return std::nullopt;
+    }
+    std::lock_guard lock(read_);
+    auto record = reader_.record(id);
     if (!record) return std::nullopt;
     return toAsset(*record);
 }
 
 std::optional<fs::path> Core::pathOf(const std::string& id) {
-    std::lock_guard lock(db_);
-    auto record = index_.record(id);
+    std::lock_guard lock(read_);
+    auto record = reader_.record(id);
     if (!record) return std::nullopt;
     return fs::path(record->path);
 }
@@ -116,15 +138,26 @@ AssetFetchResult Core::fetch(const AssetQuery& query) {
     auto state = std::make_shared<FetchState>();
     state->query = query;
     state->core = shared_from_this();
-    std::lock_guard lock(db_);
-    if (accessGranted()) state->identifiers = index_.query(query, nowMs());
+    bool granted = false;
+    {
+        std::lock_guard lock(state_);
+        granted = accessGranted();
+    }
+    if (granted) {
+        std::lock_guard lock(read_);
+        state->identifiers = reader_.query(query, nowMs());
+    }
     return AssetFetchResult(std::move(state));
 }
 
 std::vector<AssetCollection> Core::collections(CollectionType type, CollectionSubtype subtype) {
-    std::lock_guard lock(db_);
+    std::vector<fs::path> grants;
+    {
+        std::lock_guard lock(state_);
+        if (!accessGranted()) return {};
+        grants = grants_;
+    }
     std::vector<AssetCollection> result;
-    if (!accessGranted()) return result;
     const bool any = subtype == CollectionSubtype::any;
     if (type == CollectionType::smartAlbum) {
         for (CollectionSubtype smart : kSmartAlbums) {
@@ -139,10 +172,15 @@ std::vector<AssetCollection> Core::collections(CollectionType type, CollectionSu
         }
     } else if (type == CollectionType::album &&
                (any || subtype == CollectionSubtype::albumRegular)) {
-        const auto albums = index_.folderAlbums();
+        std::vector<std::pair<std::string, std::string>> albums;
+        {
+            // Writes: a folder seen for the first time gets its album identifier here.
+            std::lock_guard lock(db_);
+            albums = index_.folderAlbums();
+        }
         std::vector<fs::path> folders;
         for (const auto& album : albums) folders.emplace_back(album.first);
-        const std::vector<std::string> titles = folderAlbumTitles(folders);
+        const std::vector<std::string> titles = folderAlbumTitles(folders, grants);
         for (std::size_t i = 0; i < albums.size(); ++i) {
             AssetCollection c;
             c.localIdentifier = albums[i].second;
@@ -156,11 +194,12 @@ std::vector<AssetCollection> Core::collections(CollectionType type, CollectionSu
     return result;
 }
 
-std::vector<std::string> Core::folderAlbumTitles(const std::vector<fs::path>& folders) {
+std::vector<std::string> Core::folderAlbumTitles(const std::vector<fs::path>& folders,
+                                                 const std::vector<fs::path>& grants) {
     // The granted folder an album lies in (the innermost, when grants nest).
-    const auto grantOf = [this](const fs::path& folder) {
+    const auto grantOf = [&grants](const fs::path& folder) {
         fs::path best;
-        for (const fs::path& grant : grants_) {
+        for (const fs::path& grant : grants) {
             if (under(folder, grant) && grant.string().size() > best.string().size()) best = grant;
         }
         return best;
@@ -197,15 +236,19 @@ std::optional<Core::Pending> Core::examine(const fs::path& file,
                                            const std::optional<Fingerprint>& known, bool force,
                                            bool& notMedia) {
     notMedia = false;
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    struct statx st {};
+    if (::statx(AT_FDCWD, file.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) != 0 ||
+        !S_ISREG(st.stx_mode)) {
+        return std::nullopt;
+    }
     fs::path sidecar = file;
     sidecar += ".xmp";
     struct stat sidecarStat {};
     const std::int64_t sidecarMtime =
         ::stat(sidecar.c_str(), &sidecarStat) == 0 ? nanos(sidecarStat.st_mtim) : 0;
-    const std::int64_t mtime = nanos(st.st_mtim);
-    if (known && !force && known->size == st.st_size && known->mtimeNs == mtime &&
+    const std::int64_t mtime = nanos(st.stx_mtime);
+    const auto size = static_cast<std::int64_t>(st.stx_size);
+    if (known && !force && known->size == size && known->mtimeNs == mtime &&
         known->sidecarMtimeNs == sidecarMtime) {
         return std::nullopt;
     }
@@ -229,11 +272,13 @@ std::optional<Core::Pending> Core::examine(const fs::path& file,
                     (probed.kind.png && file.parent_path().filename() == "Screenshots"));
     r.creationMs = probed.creationMs.value_or(mtime / 1'000'000);
     r.location = probed.location;
-    r.size = st.st_size;
+    r.size = size;
     r.mtimeNs = mtime;
     r.sidecarMtimeNs = sidecarMtime;
-    r.device = static_cast<std::int64_t>(st.st_dev);
-    r.inode = static_cast<std::int64_t>(st.st_ino);
+    r.device = static_cast<std::int64_t>(makedev(st.stx_dev_major, st.stx_dev_minor));
+    r.inode = static_cast<std::int64_t>(st.stx_ino);
+    p.bornMs =
+        (st.stx_mask & STATX_BTIME) != 0 ? nanos(st.stx_btime) / 1'000'000 : mtime / 1'000'000;
     return p;
 }
 
@@ -252,21 +297,16 @@ void Core::walk(const fs::path& root, const std::function<void(const fs::path&)>
 
 void Core::matchMoves(std::vector<Pending>& pending,
                       std::unordered_map<std::string, Fingerprint>& vanished) {
-    const auto keyOf = [](std::int64_t device, std::int64_t inode, std::int64_t size,
-                          std::int64_t mtime) {
-        return std::to_string(device) + ":" + std::to_string(inode) + ":" + std::to_string(size) +
-               ":" + std::to_string(mtime);
-    };
     std::unordered_map<std::string, std::string> byFile;
     for (const auto& [path, f] : vanished) {
         // Rows from before files were known by inode cannot be matched.
-        if (f.inode != 0) byFile.emplace(keyOf(f.device, f.inode, f.size, f.mtimeNs), path);
+        if (f.inode != 0) byFile.emplace(fileKey(f.device, f.inode, f.size, f.mtimeNs), path);
     }
     if (byFile.empty()) return;
     for (Pending& p : pending) {
         if (!p.isNew) continue;
         const FileRecord& r = p.record;
-        const auto found = byFile.find(keyOf(r.device, r.inode, r.size, r.mtimeNs));
+        const auto found = byFile.find(fileKey(r.device, r.inode, r.size, r.mtimeNs));
         if (found == byFile.end()) continue;
         p.isNew = false;
         p.movedFrom = found->second;
@@ -277,7 +317,7 @@ void Core::matchMoves(std::vector<Pending>& pending,
 
 ChangeSet Core::apply(std::vector<Pending>& pending, const std::vector<std::string>& removedPaths,
                       const std::vector<std::string>& removedFolders,
-                      const std::unordered_map<std::string, std::string>& newIds) {
+                      const std::unordered_map<std::string, std::string>& newIds, bool fileTimes) {
     ChangeSet changes;
     changes.filesRead = pending.size();
     std::lock_guard lock(db_);
@@ -297,10 +337,12 @@ ChangeSet Core::apply(std::vector<Pending>& pending, const std::vector<std::stri
         if (p.isNew) {
             const auto named = newIds.find(p.record.path);
             p.record.id = named != newIds.end() ? named->second : newUuid() + "/L0/001";
-            p.record.addedMs = now;
+            // A file from the future would stay "recently added" for ever.
+            p.record.addedMs = fileTimes ? std::min(p.bornMs, now) : now;
         }
         const std::string id = index_.upsert(p.record);
-        (p.isNew ? changes.inserted : changes.changed).push_back(id);
+        // A row that appeared since the file was examined keeps its identifier: a change.
+        (p.isNew && id == p.record.id ? changes.inserted : changes.changed).push_back(id);
     }
     for (const std::string& path : removedPaths) {
         if (auto id = index_.remove(path)) changes.removed.push_back(*id);
@@ -314,39 +356,132 @@ ChangeSet Core::apply(std::vector<Pending>& pending, const std::vector<std::stri
     return changes;
 }
 
-ChangeSet Core::scan() {
-    std::lock_guard indexing(indexing_);
+namespace {
+
+constexpr std::size_t kScanBatch = 200;
+
+void append(ChangeSet& to, const ChangeSet& from) {
+    to.inserted.insert(to.inserted.end(), from.inserted.begin(), from.inserted.end());
+    to.removed.insert(to.removed.end(), from.removed.begin(), from.removed.end());
+    to.changed.insert(to.changed.end(), from.changed.begin(), from.changed.end());
+    to.filesRead += from.filesRead;
+}
+
+}  // namespace
+
+ChangeSet Core::scan(const BatchHandler& onBatch, const std::atomic<bool>* stop) {
+    const auto stopped = [stop] { return stop && stop->load(); };
     std::vector<fs::path> roots;
+    {
+        std::lock_guard lock(state_);
+        if (accessGranted()) roots = grants_;
+    }
     std::unordered_map<std::string, Fingerprint> existing;
     {
         std::lock_guard lock(db_);
-        if (accessGranted()) roots = grants_;
         existing = index_.allFingerprints();
     }
+
+    // First the walk, which only looks at names and times: what is unchanged is done with, and
+    // what vanished is known before any file is read.
+    struct ToRead {
+        fs::path path;
+        std::int64_t mtimeNs = 0;
+        std::optional<Fingerprint> known;
+        std::optional<std::string> movedFrom;
+    };
     std::unordered_set<std::string> seen;
-    std::vector<Pending> pending;
+    std::vector<ToRead> toRead;
+    std::unordered_map<std::string, std::size_t> newFiles;  // file key -> index in toRead
     for (const fs::path& root : roots) {
+        if (stopped()) return {};
         walk(root, [&](const fs::path& file) {
             const std::string key = file.string();
             if (!seen.insert(key).second) return;  // nested grants meet the same file twice
+            struct stat st {};
+            if (::stat(file.c_str(), &st) != 0) return;
+            fs::path sidecar = file;
+            sidecar += ".xmp";
+            struct stat sidecarStat {};
+            const std::int64_t sidecarMtime =
+                ::stat(sidecar.c_str(), &sidecarStat) == 0 ? nanos(sidecarStat.st_mtim) : 0;
+            const std::int64_t mtime = nanos(st.st_mtim);
             const auto known = existing.find(key);
-            bool notMedia = false;
-            auto p = examine(
-                file,
-                known == existing.end() ? std::nullopt : std::optional<Fingerprint>(known->second),
-                false, notMedia);
-            if (p) pending.push_back(std::move(*p));
-            if (notMedia) seen.erase(key);  // a row it had as a photo goes
+            if (known != existing.end()) {
+                const Fingerprint& f = known->second;
+                if (f.size == st.st_size && f.mtimeNs == mtime && f.sidecarMtimeNs == sidecarMtime)
+                    return;
+                toRead.push_back({file, mtime, f, std::nullopt});
+                return;
+            }
+            newFiles.emplace(fileKey(static_cast<std::int64_t>(st.st_dev),
+                                     static_cast<std::int64_t>(st.st_ino), st.st_size, mtime),
+                             toRead.size());
+            toRead.push_back({file, mtime, std::nullopt, std::nullopt});
         });
     }
-    std::unordered_map<std::string, Fingerprint> vanished;
-    for (auto& [path, fingerprint] : existing) {
-        if (seen.count(path) == 0) vanished.emplace(path, std::move(fingerprint));
-    }
-    matchMoves(pending, vanished);
+    // What vanished and appeared again under another name was renamed or moved. Rows from before
+    // files were known by inode cannot be matched.
     std::vector<std::string> removed;
-    for (const auto& [path, fingerprint] : vanished) removed.push_back(path);
-    return apply(pending, removed, {}, {});
+    for (const auto& [path, f] : existing) {
+        if (seen.count(path) != 0) continue;
+        const auto moved = f.inode == 0
+                               ? newFiles.end()
+                               : newFiles.find(fileKey(f.device, f.inode, f.size, f.mtimeNs));
+        if (moved != newFiles.end()) {
+            toRead[moved->second].movedFrom = path;
+            newFiles.erase(moved);
+        } else {
+            removed.push_back(path);
+        }
+    }
+    existing.clear();
+    // Newest first, so the top of the grid fills before the rest.
+    std::stable_sort(toRead.begin(), toRead.end(),
+                     [](const ToRead& a, const ToRead& b) { return a.mtimeNs > b.mtimeNs; });
+
+    ChangeSet all;
+    ScanProgress progress{0, toRead.size()};
+    // Reads and commits under the indexing lock; the batch is announced after it is let go.
+    const auto commit = [&](std::vector<Pending>& pending, const std::vector<std::string>& gone,
+                            std::unique_lock<std::mutex>& indexing) {
+        const ChangeSet batch = apply(pending, gone, {}, {}, true);
+        indexing.unlock();
+        append(all, batch);
+        if (onBatch) onBatch(batch, progress);
+    };
+    {
+        std::unique_lock indexing(indexing_);
+        std::vector<Pending> none;
+        commit(none, removed, indexing);
+    }
+    for (std::size_t first = 0; first < toRead.size(); first += kScanBatch) {
+        if (stopped()) break;
+        const std::size_t last = std::min(toRead.size(), first + kScanBatch);
+        std::unique_lock indexing(indexing_);
+        std::vector<Pending> pending;
+        std::vector<std::string> gone;
+        std::size_t i = first;
+        for (; i < last && !stopped(); ++i) {
+            ToRead& file = toRead[i];
+            bool notMedia = false;
+            auto p = examine(file.path, file.known, false, notMedia);
+            if (p) {
+                if (file.movedFrom) {
+                    p->isNew = false;
+                    p->movedFrom = file.movedFrom;
+                }
+                pending.push_back(std::move(*p));
+                continue;
+            }
+            // A photo that is no longer one, or a moved file that went again, leaves its row.
+            if (notMedia && file.known) gone.push_back(file.path.string());
+            if (file.movedFrom) gone.push_back(*file.movedFrom);
+        }
+        progress.done = i;
+        commit(pending, gone, indexing);
+    }
+    return all;
 }
 
 ChangeSet Core::reindex(const std::vector<fs::path>& paths, bool force,
@@ -393,7 +528,7 @@ ChangeSet Core::reindex(const std::vector<fs::path>& paths, bool force,
             vanished.merge(index_.fingerprintsUnder(gone));
     }
     matchMoves(pending, vanished);
-    return apply(pending, removed, removedFolders, newIds);
+    return apply(pending, removed, removedFolders, newIds, false);
 }
 
 }  // namespace kit::photos::detail

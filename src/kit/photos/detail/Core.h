@@ -2,6 +2,7 @@
 // Thread-safe: reads take the database lock briefly; scans and re-indexes run one at a time.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -31,10 +32,19 @@ struct ChangeSet {
     bool empty() const { return inserted.empty() && removed.empty() && changed.empty(); }
 };
 
+// How far a scan has come: `done` of the `found` files it must read.
+struct ScanProgress {
+    std::size_t done = 0;
+    std::size_t found = 0;
+};
+
 class Core : public std::enable_shared_from_this<Core> {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
     using SmartAlbumTitle = std::function<std::optional<std::string>(CollectionSubtype)>;
+    // Called after each committed batch of a scan, and once before the first with what the walk
+    // found and what vanished.
+    using BatchHandler = std::function<void(const ChangeSet& batch, ScanProgress progress)>;
 
     Core(const std::filesystem::path& databaseFile, Clock clock, SmartAlbumTitle smartAlbumTitle);
 
@@ -49,8 +59,10 @@ public:
     bool isGranted(const std::filesystem::path& path);
 
     // Walks every granted folder; files whose size and times are unchanged are not read again.
-    // Rows outside the granted folders go.
-    ChangeSet scan();
+    // Rows outside the granted folders go. The files to read are read newest first and committed
+    // in batches, so readers see the library fill; a re-index waits for one batch at most.
+    // Returns every batch's changes together; stops early once `stop` is set.
+    ChangeSet scan(const BatchHandler& onBatch = {}, const std::atomic<bool>* stop = nullptr);
     // Files and folders reported touched. `force` re-reads files even when they look unchanged;
     // `newIds` names the identifier a path gets when it is new to the index.
     ChangeSet reindex(const std::vector<std::filesystem::path>& paths, bool force,
@@ -61,9 +73,10 @@ private:
         FileRecord record;
         bool isNew = false;
         std::optional<std::string> movedFrom;  // the path the file had before a rename or move
+        std::int64_t bornMs = 0;               // the file's birth time, else its modification time
     };
 
-    bool accessGranted();
+    bool accessGranted();  // under state_
     std::int64_t nowMs() const;
     // The file's record when it must be (re)written; std::nullopt when it is unchanged, or not
     // a photo or video at all, which `notMedia` then tells.
@@ -76,18 +89,26 @@ private:
     // were renamed or moved, and keep their identifiers. Matched rows leave `vanished`.
     static void matchMoves(std::vector<Pending>& pending,
                            std::unordered_map<std::string, Fingerprint>& vanished);
+    // New rows count as added at the file's own time when `fileTimes`, else now.
     ChangeSet apply(std::vector<Pending>& pending, const std::vector<std::string>& removedPaths,
                     const std::vector<std::string>& removedFolders,
-                    const std::unordered_map<std::string, std::string>& newIds);
+                    const std::unordered_map<std::string, std::string>& newIds, bool fileTimes);
 
-    // Album titles that tell apart folders of the same name. Under db_.
-    std::vector<std::string> folderAlbumTitles(const std::vector<std::filesystem::path>& folders);
+    // Album titles that tell apart folders of the same name.
+    static std::vector<std::string> folderAlbumTitles(
+        const std::vector<std::filesystem::path>& folders,
+        const std::vector<std::filesystem::path>& grants);
 
     Clock clock_;
     SmartAlbumTitle smartAlbumTitle_;
-    std::mutex indexing_;  // one scan or re-index at a time
-    std::mutex db_;        // guards index_
+    std::mutex indexing_;  // one re-index, or one batch of a scan, at a time
+    std::mutex db_;        // guards index_, the connection that writes
     Index index_;
+    // A connection of its own for fetches and the assets they read, so reading never waits for
+    // a batch being written (the file is in WAL mode).
+    std::mutex read_;
+    Index reader_;
+    std::mutex state_;  // guards status_ and grants_
     AuthorizationStatus status_ = AuthorizationStatus::notDetermined;
     std::vector<std::filesystem::path> grants_;
 };

@@ -55,18 +55,8 @@ std::string predicateFor(const AssetCollection& collection) {
 
 }  // namespace
 
-Index::Index(const std::filesystem::path& file) : db_(file) {
-    db_.exec(kSchema);
-    // Indexes made before files were known by device and inode learn them at the next change.
-    {
-        Statement columns(db_, "SELECT 1 FROM pragma_table_info('assets') WHERE name = 'inode'");
-        if (!columns.step()) {
-            db_.exec("ALTER TABLE assets ADD COLUMN device INTEGER NOT NULL DEFAULT 0");
-            db_.exec("ALTER TABLE assets ADD COLUMN inode INTEGER NOT NULL DEFAULT 0");
-        }
-    }
-    // Earlier versions indexed every file; only photos and videos are assets.
-    db_.exec("DELETE FROM assets WHERE media_type NOT IN (1, 2)");
+Index::Index(const std::filesystem::path& file, bool owner) : db_(file) {
+    if (owner) migrate();
     fingerprint_ = std::make_unique<Statement>(
         db_,
         "SELECT id, size, mtime_ns, sidecar_mtime_ns, device, inode FROM assets WHERE path = ?1");
@@ -96,6 +86,20 @@ Index::Index(const std::filesystem::path& file) : db_(file) {
 }
 
 Index::~Index() = default;
+
+void Index::migrate() {
+    db_.exec(kSchema);
+    // Indexes made before files were known by device and inode learn them at the next change.
+    {
+        Statement columns(db_, "SELECT 1 FROM pragma_table_info('assets') WHERE name = 'inode'");
+        if (!columns.step()) {
+            db_.exec("ALTER TABLE assets ADD COLUMN device INTEGER NOT NULL DEFAULT 0");
+            db_.exec("ALTER TABLE assets ADD COLUMN inode INTEGER NOT NULL DEFAULT 0");
+        }
+    }
+    // Earlier versions indexed every file; only photos and videos are assets.
+    db_.exec("DELETE FROM assets WHERE media_type NOT IN (1, 2)");
+}
 
 std::optional<Fingerprint> Index::fingerprint(const std::string& path) {
     Statement& s = fingerprint_->reset().bind(1, path);

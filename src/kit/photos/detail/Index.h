@@ -47,7 +47,9 @@ struct Fingerprint {
 
 class Index {
 public:
-    explicit Index(const std::filesystem::path& file);
+    // `owner`: this connection creates and migrates the schema; a second, reading connection to
+    // the same file passes false and is opened after the first.
+    explicit Index(const std::filesystem::path& file, bool owner = true);
     ~Index();
 
     Database& db() { return db_; }
@@ -83,6 +85,8 @@ public:
     void setGrants(const std::vector<std::string>& folders);
 
 private:
+    void migrate();
+
     Database db_;
     std::unique_ptr<Statement> fingerprint_;
     std::unique_ptr<Statement> upsert_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -22,8 +23,12 @@ bool hidden(const std::filesystem::path& p) {
 
 }  // namespace
 
-Watcher::Watcher(Handler handler, std::function<void()> overflow)
-    : handler_(std::move(handler)), overflow_(std::move(overflow)) {
+Watcher::Watcher(Handler handler, std::function<void()> overflow, std::function<void()> exhausted,
+                 std::size_t limit)
+    : handler_(std::move(handler)),
+      overflow_(std::move(overflow)),
+      exhausted_(std::move(exhausted)),
+      limit_(limit) {
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     stop_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (inotify_ < 0 || stop_ < 0) {
@@ -43,8 +48,17 @@ Watcher::~Watcher() {
 }
 
 void Watcher::addWatch(const std::filesystem::path& folder) {
-    const int wd = inotify_add_watch(inotify_, folder.c_str(), kMask);
-    if (wd < 0) return;  // gone already, or out of watches: a rescan still finds its files
+    bool full = false;
+    {
+        std::lock_guard lock(mutex_);
+        full = limit_ != 0 && folders_.size() >= limit_;
+    }
+    const int wd = full ? -1 : inotify_add_watch(inotify_, folder.c_str(), kMask);
+    if (wd < 0) {
+        // Gone already needs nothing; without a watch, changes go unseen until a rescan.
+        if ((full || errno == ENOSPC) && exhausted_) exhausted_();
+        return;
+    }
     std::lock_guard lock(mutex_);
     folders_[wd] = folder;
 }

@@ -18,7 +18,11 @@ public:
     using Handler = std::function<void(std::vector<std::filesystem::path> touched)>;
 
     // `overflow` runs when the kernel dropped events: only a full rescan is safe then.
-    Watcher(Handler handler, std::function<void()> overflow);
+    // `exhausted` runs (on the thread that asked for the watch) each time a folder could not be
+    // watched because the user's inotify watches ran out; `limit`, when not zero, runs out after
+    // that many watches, as a small kernel limit would.
+    Watcher(Handler handler, std::function<void()> overflow, std::function<void()> exhausted = {},
+            std::size_t limit = 0);
     ~Watcher();
     Watcher(const Watcher&) = delete;
     Watcher& operator=(const Watcher&) = delete;
@@ -32,6 +36,8 @@ private:
 
     Handler handler_;
     std::function<void()> overflow_;
+    std::function<void()> exhausted_;
+    std::size_t limit_ = 0;
     int inotify_ = -1;
     int stop_ = -1;
     std::mutex mutex_;

@@ -112,6 +112,7 @@ public:
         library_->requestAuthorization(
             [&](kit::photos::AuthorizationStatus status) { answered.set_value(status); });
         EXPECT_EQ(answered.get_future().get(), kit::photos::AuthorizationStatus::authorized);
+        library_->waitUntilIndexed();
     }
 
     kit::photos::PhotoLibrary& operator*() { return *library_; }

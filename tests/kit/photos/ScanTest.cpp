@@ -1,0 +1,260 @@
+// Scanning a library as it grows and as it is watched: a big first scan is usable while it runs,
+// a library whose folders cannot all be watched is read again on a timer, and "recently added"
+// counts from each file's own time.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LibraryFixture.h"
+#include "kit/photos/PhotoLibrary.h"
+#include "rx/VirtualTimeScheduler.h"
+
+namespace kit::photos::testing {
+namespace {
+
+using Status = AuthorizationStatus;
+
+class ScanTest : public LibraryTest {};
+
+// What the library said, in the order it said it.
+class Journal {
+public:
+    struct Entry {
+        enum class Kind { change, state } kind;
+        std::size_t inserted = 0;
+        LibraryState state;
+    };
+
+    void add(Entry entry) {
+        std::lock_guard lock(mutex_);
+        entries_.push_back(std::move(entry));
+        changed_.notify_all();
+    }
+
+    bool waitUntil(const std::function<bool(const std::vector<Entry>&)>& done) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 120s, [&] { return done(entries_); });
+    }
+
+    std::vector<Entry> entries() {
+        std::lock_guard lock(mutex_);
+        return entries_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Entry> entries_;
+};
+
+class JournalObserver final : public ChangeObserver {
+public:
+    explicit JournalObserver(Journal& journal) : journal_(journal) {}
+    void photoLibraryDidChange(const Change& change) override {
+        journal_.add({Journal::Entry::Kind::change, change.insertedIdentifiers().size(), {}});
+    }
+
+private:
+    Journal& journal_;
+};
+
+std::size_t insertedSoFar(const std::vector<Journal::Entry>& entries) {
+    std::size_t total = 0;
+    for (const auto& e : entries) total += e.inserted;
+    return total;
+}
+
+TEST_F(ScanTest, AFirstScanOfTwentyThousandFilesIsUsableWhileItRuns) {
+    constexpr std::size_t kFiles = 20'000;
+    const fs::path big = folder("big");
+    writeJpeg(big / "template.jpg", {"2020:01:01 10:00:00", "Z", std::nullopt});
+    std::string bytes;
+    {
+        std::ifstream in(big / "template.jpg", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::remove(big / "template.jpg");
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        const fs::path sub = big / ("day" + std::to_string(i / 500));
+        if (i % 500 == 0) fs::create_directories(sub);
+        std::ofstream(sub / ("IMG_" + std::to_string(i) + ".jpg"), std::ios::binary) << bytes;
+    }
+    // The newest file is read in the first batch; it is the one edited during the scan.
+    const fs::path newest = folder("today") / "edited.jpg";
+    writeJpeg(newest, {"2024:06:01 10:00:00", "Z", std::nullopt});
+    setMtime(newest, std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                             .count() +
+                         3600);
+
+    // The scan is held after its second batch until the edit below is done: were the answer to
+    // access, or the edit, queued behind the scan, neither would ever come.
+    std::promise<void> editDone;
+    std::shared_future<void> edited = editDone.get_future().share();
+    PhotoLibraryOptions o = options(whole({big, newest.parent_path()}));
+    o.afterScanBatch = [edited](const IndexingProgress& progress) {
+        if (progress.done == 400) {
+            EXPECT_EQ(edited.wait_for(120s), std::future_status::ready);
+        }
+    };
+    auto library = openWith(o);
+    Journal journal;
+    auto observer = std::make_shared<JournalObserver>(journal);
+    library->registerChangeObserver(observer);
+    auto token = library->observeState([&journal](const LibraryState& state) {
+        journal.add({Journal::Entry::Kind::state, 0, state});
+    });
+
+    std::promise<Status> answered;
+    library->requestAuthorization(AccessLevel::readWrite,
+                                  [&](Status status) { answered.set_value(status); });
+    auto answer = answered.get_future();
+    ASSERT_EQ(answer.wait_for(120s), std::future_status::ready);
+    EXPECT_EQ(answer.get(), Status::authorized);
+
+    ASSERT_TRUE(journal.waitUntil([](const auto& entries) { return insertedSoFar(entries) > 0; }));
+    const AssetCollection today = folderAlbum(*library, newest.parent_path());
+    const auto photo = library->fetchAssets(today).firstObject();
+    ASSERT_TRUE(photo);
+    std::promise<std::optional<LibraryError>> done;
+    library->performChanges(
+        [&](ChangeRequests& requests) {
+            requests.changeRequest(*photo).setLocation(GeoPoint{48.85, 2.35});
+        },
+        [&](std::optional<LibraryError> error) { done.set_value(std::move(error)); });
+    auto edit = done.get_future();
+    ASSERT_EQ(edit.wait_for(120s), std::future_status::ready);
+    EXPECT_FALSE(edit.get());
+    const IndexingProgress whenEdited = library->state().indexing;
+    EXPECT_TRUE(whenEdited.scanning);
+    EXPECT_LT(whenEdited.done, whenEdited.found);
+    editDone.set_value();
+
+    ASSERT_TRUE(journal.waitUntil([](const auto& entries) {
+        return !entries.empty() && entries.back().kind == Journal::Entry::Kind::state &&
+               !entries.back().state.indexing.scanning;
+    }));
+    const auto entries = journal.entries();
+    EXPECT_EQ(insertedSoFar(entries), kFiles + 1);
+    // Assets arrive in batches, each announced before the scan ends, with progress rising to
+    // every file found.
+    std::size_t firstBatch = 0;
+    std::size_t lastDone = 0;
+    bool batchBeforeEnd = false;
+    for (const auto& e : entries) {
+        if (e.kind == Journal::Entry::Kind::change && e.inserted > 0 && firstBatch == 0) {
+            firstBatch = e.inserted;
+        }
+        if (e.kind != Journal::Entry::Kind::state) continue;
+        const IndexingProgress& p = e.state.indexing;
+        EXPECT_GE(p.done, lastDone);
+        lastDone = p.done;
+        if (p.scanning && p.found == kFiles + 1 && p.done < p.found && firstBatch > 0) {
+            batchBeforeEnd = true;
+        }
+    }
+    EXPECT_GT(firstBatch, 0u);
+    EXPECT_LT(firstBatch, kFiles);
+    EXPECT_TRUE(batchBeforeEnd);
+    EXPECT_EQ(entries.back().state.indexing, (IndexingProgress{false, kFiles + 1, kFiles + 1}));
+    EXPECT_EQ(library->fetchAssets(smartAlbum(*library, CollectionSubtype::smartAlbumUserLibrary))
+                  .count(),
+              kFiles + 1);
+}
+
+TEST_F(ScanTest, FoldersThatCannotBeWatchedAreReadAgainOnATimerLoggedOnce) {
+    const fs::path lib = folder("lib");
+    fs::create_directories(lib / "one");
+    fs::create_directories(lib / "two");
+    writeJpeg(lib / "first.jpg");
+    auto timers = std::make_shared<rx::VirtualTimeScheduler>();
+    std::mutex logMutex;
+    std::vector<std::string> logged;
+    PhotoLibraryOptions o = options(whole({lib}), true);
+    o.timers = timers;
+    o.rescanInterval = std::chrono::seconds(60);
+    o.watchLimit = 2;  // the library folder and one of the two below it
+    o.log = [&](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        logged.push_back(line);
+    };
+    auto library = openWith(o);
+    ASSERT_EQ(request(*library), Status::authorized);
+    auto observer = std::make_shared<RecordingObserver>();
+    library->registerChangeObserver(observer);
+    const AssetCollection all = smartAlbum(*library, CollectionSubtype::smartAlbumUserLibrary);
+    const auto count = [&] { return library->fetchAssets(all).count(); };
+
+    // The watched folder reports its photo at once; the other's is found by the next timed
+    // read, and only then.
+    writeJpeg(lib / "one" / "a.jpg");
+    writeJpeg(lib / "two" / "a.jpg");
+    ASSERT_TRUE(observer->waitUntil([](const auto& seen) { return !seen.empty(); }));
+    library->waitUntilIndexed();
+    EXPECT_EQ(count(), 2u);
+    timers->advanceBy(std::chrono::seconds(59));
+    library->waitUntilIndexed();
+    EXPECT_EQ(count(), 2u);
+    timers->advanceBy(std::chrono::seconds(1));
+    library->waitUntilIndexed();
+    EXPECT_EQ(count(), 3u);
+
+    // Every interval again; the fallback is logged once, however often watches run out.
+    fs::create_directories(lib / "one" / "deeper");
+    fs::create_directories(lib / "two" / "deeper");
+    writeJpeg(lib / "one" / "deeper" / "b.jpg");
+    writeJpeg(lib / "two" / "deeper" / "b.jpg");
+    timers->advanceBy(std::chrono::seconds(60));
+    library->waitUntilIndexed();
+    EXPECT_EQ(count(), 5u);
+    std::lock_guard lock(logMutex);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged.front().find("out of inotify watches"), std::string::npos) << logged.front();
+}
+
+TEST_F(ScanTest, WatchedFoldersNeedNoTimer) {
+    const fs::path lib = folder("lib");
+    writeJpeg(lib / "a.jpg");
+    auto timers = std::make_shared<rx::VirtualTimeScheduler>();
+    PhotoLibraryOptions o = options(whole({lib}), true);
+    o.timers = timers;
+    auto library = openWith(o);
+    ASSERT_EQ(request(*library), Status::authorized);
+    EXPECT_FALSE(timers->hasPendingWork());
+}
+
+TEST_F(ScanTest, RecentlyAddedCountsFromEachFilesOwnTimeNotTheFirstScan) {
+    const fs::path lib = folder("lib");
+    writeJpeg(lib / "already-there.jpg");
+    // The first scan runs ninety days after the file came: it was not added recently.
+    std::atomic<std::int64_t> nowSeconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                               std::chrono::system_clock::now().time_since_epoch())
+                                               .count() +
+                                           90 * 24 * 3600;
+    PhotoLibraryOptions o = options(whole({lib}), true);
+    o.clock = [&nowSeconds] {
+        return std::chrono::system_clock::time_point(std::chrono::seconds(nowSeconds.load()));
+    };
+    auto library = openWith(o);
+    ASSERT_EQ(request(*library), Status::authorized);
+    auto observer = std::make_shared<RecordingObserver>();
+    library->registerChangeObserver(observer);
+    const AssetCollection recent = smartAlbum(*library, CollectionSubtype::smartAlbumRecentlyAdded);
+    EXPECT_EQ(filenames(library->fetchAssets(recent)), std::vector<std::string>{});
+
+    // A file that arrives while the library watches was added now.
+    writeJpeg(lib / "new.jpg");
+    ASSERT_TRUE(observer->waitUntil([](const auto& seen) { return !seen.empty(); }));
+    EXPECT_EQ(filenames(library->fetchAssets(recent)), std::vector<std::string>{"new.jpg"});
+}
+
+}  // namespace
+}  // namespace kit::photos::testing
