@@ -172,6 +172,9 @@ public:
     rx::Observable<PhotoLibraryPermission> authorization() const override {
         return library_->authorization();
     }
+    rx::Observable<kit::photos::IndexingProgress> indexing() const override {
+        return library_->indexing();
+    }
     rx::Single<AssetImagePtr> image(const kit::photos::Asset&,
                                     kit::photos::PixelSize) const override {
         return rx::Single<AssetImagePtr>::fromObservable(rx::Observable<AssetImagePtr>::never());

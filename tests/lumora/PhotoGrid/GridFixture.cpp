@@ -74,8 +74,8 @@ void GridTest::TearDown() {
     Analytics::reset();
 }
 
-void GridTest::openWith(kit::photos::FolderGrant grant) {
-    library = openLibrary(grant);
+void GridTest::openWith(kit::photos::FolderGrant grant, const std::string& database) {
+    library = openLibrary(grant, database);
     // Answers the folder prompt and indexes, so tests can name assets before the grid opens.
     drain(*library);
     kit::photos::ImageManagerOptions options;

@@ -76,7 +76,7 @@ protected:
     void TearDown() override;
 
     // Opens the library with `grant` and builds the repositories and context over it.
-    void openWith(kit::photos::FolderGrant grant);
+    void openWith(kit::photos::FolderGrant grant, const std::string& database = "library.sqlite");
     std::shared_ptr<PhotoLibraryViewModel> makeViewModel(
         std::vector<kit::photos::Asset> preselected = {});
     // The indexed record of a photo file.

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <functional>
 
 #include "PhotoGrid/GridFixture.h"
 #include "Routing/RoutingTestSupport.h"
@@ -15,11 +16,13 @@
 #include "kit/ui/NavigationItem.h"
 #include "kit/ui/Strings.h"
 #include "kit/ui/Window.h"
+#include "lumora/Scenes/PhotoLibrary/Filters/FiltersViewHosting.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoCheckmark.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoCollectionCell.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryController.h"
 #include "lumora/Views/ActionButton.h"
 #include "lumora/Views/ConfirmSelection.h"
+#include "rx/BehaviorSubject.h"
 
 using namespace photo_grid_test;
 using kit::photos::Asset;
@@ -224,6 +227,86 @@ TEST_F(PhotoGridScreenTest, AnAlbumWithNothingUnderTheFilterSaysSo) {
     EXPECT_EQ(cellAt(0), nullptr);
     EXPECT_TRUE(controller->noAccessLabel()->isHidden());
     render("no-content");
+}
+
+// What the settings page and the limited banner do while the grid is open: the grant reaches the
+// open grid at once, which selects the user library and shows its photos.
+TEST_F(PhotoGridScreenTest, AGrantMadeWhileTheGridIsOpenShowsThePhotos) {
+    struct Case {
+        const char* name;
+        kit::photos::FolderGrant opened;
+        int before;  // photos shown before the grant; 0: the no-access note
+        std::function<void()> grant;
+        int after;
+        bool limited;
+    };
+    const Case cases[] = {
+        {"settings grant the whole library", declined(), 0,
+         [&] { library->changeFolderGrant(whole()); }, 6, false},
+        {"settings grant one folder", declined(), 0,
+         [&] { library->changeFolderGrant(only({tripFolder})); }, 5, true},
+        {"the banner adds a folder", only({locatedFolder}), 1,
+         [&] { library->addLimitedFolders({tripFolder}); }, 6, true},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        openWith(c.opened, "grant" + std::to_string(++run) + ".sqlite");
+        open();
+        if (c.before == 0) {
+            ASSERT_TRUE(clock->runUntil([&] { return !controller->noAccessLabel()->isHidden(); }));
+        } else {
+            waitForGrid(c.before);
+        }
+
+        c.grant();
+        waitForGrid(c.after);
+        EXPECT_TRUE(controller->noAccessLabel()->isHidden());
+        EXPECT_TRUE(controller->goToSettingsButton()->isHidden());
+        ASSERT_TRUE(clock->runUntil(
+            [&] { return controller->restrictedAccessView()->isHidden() == !c.limited; }));
+        EXPECT_TRUE(controller->blurCoverView()->isHidden());
+        EXPECT_FALSE(controller->activity()->isAnimating());
+    }
+    render("granted-while-open");
+}
+
+// The grid, with the library's indexing progress in the test's hands.
+class ScriptedIndexing : public PhotoLibraryContext {
+public:
+    using PhotoLibraryContext::PhotoLibraryContext;
+    rx::Observable<kit::photos::IndexingProgress> indexingProgress() const override {
+        return progress.asObservable();
+    }
+    rx::BehaviorSubject<kit::photos::IndexingProgress> progress{{}};
+};
+
+// A slim line under the filters says how far indexing has come, over the photos already there,
+// and goes once indexing is done.
+TEST_F(PhotoGridScreenTest, IndexingShowsALineUnderTheFiltersUntilItIsDone) {
+    openWith(whole());
+    auto scripted = std::make_shared<ScriptedIndexing>(fetchedCollection, repository);
+    context = scripted;
+    open();
+    waitForGrid(6);
+    QLabel* line = controller->indexingStatusLabel();
+    EXPECT_TRUE(line->isHidden());
+
+    scripted->progress.onNext({true, 0, 0});
+    ASSERT_TRUE(clock->runUntil([&] { return !line->isHidden(); }));
+    EXPECT_EQ(line->text(), text("INDEXING_LOOKING"));
+    scripted->progress.onNext({true, 120, 480});
+    ASSERT_TRUE(
+        clock->runUntil([&] { return line->text() == QStringLiteral("Indexing 120 of 480"); }));
+    const QRect filters = controller->filtersView()->geometry();
+    EXPECT_EQ(line->geometry(), QRect(0, filters.bottom() + 1, controller->view()->width(),
+                                      PhotoLibraryController::kIndexingStatusHeight));
+    EXPECT_TRUE(cellAt(0)->isVisible());
+    render("indexing");
+
+    scripted->progress.onNext({false, 480, 480});
+    ASSERT_TRUE(clock->runUntil([&] { return line->isHidden(); }));
 }
 
 }  // namespace

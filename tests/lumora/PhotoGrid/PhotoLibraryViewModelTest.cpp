@@ -4,6 +4,7 @@
 
 #include "PhotoGrid/GridFixture.h"
 #include "kit/photos/writer/MetadataWriter.h"
+#include "kit/ui/Strings.h"
 #include "rx/BehaviorSubject.h"
 #include "rx/PublishSubject.h"
 
@@ -263,8 +264,13 @@ public:
         return rx::Single<std::vector<AssetImagePtr>>::just({});
     }
 
+    rx::Observable<kit::photos::IndexingProgress> indexingProgress() const override {
+        return indexing.asObservable();
+    }
+
     rx::BehaviorSubject<PhotoLibraryPermission> permission{PhotoLibraryPermission::notAsk};
     rx::PublishSubject<FetchResultCollection> fetches;
+    rx::PublishSubject<kit::photos::IndexingProgress> indexing;
 };
 
 // The loading cover waits 0.4 ms (not 400 ms) before it shows, content that comes sooner
@@ -302,6 +308,54 @@ TEST(PhotoGridLoading, ShowsAfterFourHundredMicrosecondsOnlyWithAccess) {
         EXPECT_EQ(observer.events(), c.expected);
         subscription.dispose();
     }
+}
+
+// While the library indexes, the grid says how far it has come, in the user's language and with
+// plain digits; otherwise it shows nothing. The same progress twice is no news.
+TEST(PhotoGridIndexing, SaysHowFarIndexingHasComeOnlyWhileScanning) {
+    using kit::photos::IndexingProgress;
+    using rx::test::next;
+    const std::vector<std::pair<std::chrono::milliseconds, IndexingProgress>> progress = {
+        {1ms, {false, 0, 0}},         {2ms, {true, 0, 0}},        {3ms, {true, 0, 0}},
+        {4ms, {true, 0, 12480}},      {5ms, {true, 1200, 12480}}, {6ms, {false, 12480, 12480}},
+        {7ms, {false, 12480, 12480}}, {8ms, {true, 0, 0}},
+    };
+    struct Case {
+        const char* language;
+        std::vector<rx::Recorded<std::string>> expected;
+    };
+    const std::string hidden = "(hidden)";
+    const Case cases[] = {
+        {"en",
+         {next(1ms, hidden), next(2ms, std::string("Looking for photos…")),
+          next(4ms, std::string("Indexing 0 of 12480")),
+          next(5ms, std::string("Indexing 1200 of 12480")), next(6ms, hidden),
+          next(8ms, std::string("Looking for photos…"))}},
+        {"de",
+         {next(1ms, hidden), next(2ms, std::string("Fotos werden gesucht…")),
+          next(4ms, std::string("Indexierung: 0 von 12480")),
+          next(5ms, std::string("Indexierung: 1200 von 12480")), next(6ms, hidden),
+          next(8ms, std::string("Fotos werden gesucht…"))}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        kit::ui::setLanguage(c.language);
+        auto clock = std::make_shared<rx::VirtualTimeScheduler>();
+        auto context = std::make_shared<ScriptedContext>();
+        PhotoLibraryViewModel model(context, {}, clock, clock);
+        auto observer = clock->createObserver<std::string>();
+        auto subscription = model.indexingStatus
+                                .map([hidden](const std::optional<std::string>& text) {
+                                    return text.value_or(hidden);
+                                })
+                                .subscribe(observer.asObserver());
+        for (const auto& [at, value] : progress)
+            clock->scheduleAt(at, [context, value] { context->indexing.onNext(value); });
+        clock->advanceBy(10ms);
+        EXPECT_EQ(observer.events(), c.expected);
+        subscription.dispose();
+    }
+    kit::ui::setLanguage("en");
 }
 
 }  // namespace

@@ -125,4 +125,55 @@ TEST_F(PhotoLibraryAuthorizationTest, ReplaysWhileObservedAndStartsAgainAfterEve
     laterSubscription.dispose();
 }
 
+// The settings page and the grid's banner change the grant straight on the library: a stream
+// already open follows, and a later subscriber starts from the new status.
+TEST_F(PhotoLibraryAuthorizationTest, FollowsGrantsMadeAfterItStarted) {
+    struct Case {
+        const char* name;
+        FolderGrant opened;
+        FolderGrant chosen;
+        PhotoLibraryPermission before;
+        PhotoLibraryPermission after;
+    };
+    const auto trip = folder("Trip");
+    const auto home = folder("Home");
+    const Case cases[] = {
+        {"whole library after declining", declined(), whole(), PhotoLibraryPermission::denied,
+         PhotoLibraryPermission::authorized},
+        {"one folder after declining", declined(), only({trip}), PhotoLibraryPermission::denied,
+         PhotoLibraryPermission::limited},
+        {"access withdrawn", whole(), declined(), PhotoLibraryPermission::authorized,
+         PhotoLibraryPermission::denied},
+        {"a limited grant widened", only({trip}), whole(), PhotoLibraryPermission::limited,
+         PhotoLibraryPermission::authorized},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto library = openLibrary(c.opened, std::string(c.name) + ".sqlite");
+        drain(*library);
+        auto photoLibrary = repository(library);
+        Recorder<PhotoLibraryPermission> open;
+        auto subscription = photoLibrary->authorization().subscribe(open.observer());
+        ASSERT_TRUE(open.waitForValues(1));
+        EXPECT_EQ(open.values().front(), c.before);
+
+        library->changeFolderGrant(c.chosen);
+        ASSERT_TRUE(open.waitUntil([&](const auto& values) { return values.back() == c.after; }))
+            << "the open stream still says " << open.values().back();
+        EXPECT_EQ(open.values(), (std::vector<PhotoLibraryPermission>{c.before, c.after}));
+
+        Recorder<PhotoLibraryPermission> later;
+        auto laterSubscription = photoLibrary->authorization().subscribe(later.observer());
+        EXPECT_EQ(later.values(), std::vector<PhotoLibraryPermission>{c.after});
+        // Adding folders to a grant that stays limited is no news.
+        std::promise<void> added;
+        library->addLimitedFolders({home}, [&](AuthorizationStatus) { added.set_value(); });
+        added.get_future().wait();
+        drain(*library);
+        EXPECT_EQ(open.values().size(), 2u);
+        subscription.dispose();
+        laterSubscription.dispose();
+    }
+}
+
 }  // namespace

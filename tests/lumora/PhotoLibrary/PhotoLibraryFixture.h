@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,6 +58,13 @@ public:
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, std::chrono::seconds(10),
                                  [&] { return values_.size() >= count || error_; });
+    }
+    // Waits until the values so far satisfy `done`.
+    bool waitUntil(const std::function<bool(const std::vector<T>&)>& done) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+            return done(values_) || error_;
+        }) && !error_;
     }
     bool waitForEnd() {
         std::unique_lock lock(mutex_);

@@ -1,5 +1,6 @@
 list(APPEND LUMORA_TEST_SOURCES
     PhotoLibrary/AccessPromptTest.cpp
+    PhotoLibrary/AlbumChangesTest.cpp
     PhotoLibrary/AssetsTest.cpp
     PhotoLibrary/AuthorizationTest.cpp
     PhotoLibrary/ImageTest.cpp

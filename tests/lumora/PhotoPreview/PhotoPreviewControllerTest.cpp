@@ -45,6 +45,9 @@ public:
     rx::Observable<PhotoLibraryPermission> authorization() const override {
         return rx::Observable<PhotoLibraryPermission>::just(PhotoLibraryPermission::authorized);
     }
+    rx::Observable<kit::photos::IndexingProgress> indexing() const override {
+        return rx::Observable<kit::photos::IndexingProgress>::just({});
+    }
     rx::Single<AssetImagePtr> image(const kit::photos::Asset&,
                                     kit::photos::PixelSize targetSize) const override {
         sizes.push_back(targetSize);

@@ -3,14 +3,15 @@
 #include <QString>
 #include <algorithm>
 #include <atomic>
-#include <mutex>
+#include <cstdint>
 #include <set>
 #include <string>
 
 #include "lumora/Models/LumoraError.h"
 #include "lumora/Platform/AssetsProcessor/SharedImageLookup.h"
+#include "lumora/Platform/PhotoLibrary/detail/AlbumChangeObserver.h"
+#include "lumora/Platform/PhotoLibrary/detail/LibraryFeed.h"
 #include "lumora/Platform/PhotoLibrary/detail/WhenAll.h"
-#include "rx/PublishSubject.h"
 #include "rx/ThreadPoolScheduler.h"
 
 using kit::photos::AccessLevel;
@@ -21,56 +22,11 @@ using kit::photos::AuthorizationStatus;
 using kit::photos::CollectionSubtype;
 using kit::photos::CollectionType;
 using kit::photos::FetchOptions;
+using kit::photos::IndexingProgress;
+using kit::photos::LibraryState;
 using kit::photos::PhotoLibrary;
 
 namespace {
-
-// Watches one fetch result and signals when a library change touches it. Registered with the
-// library for exactly its own lifetime; the callback only emits into the subject.
-class PhotoLibraryChangeObserver final : public kit::photos::ChangeObserver {
-public:
-    static std::shared_ptr<PhotoLibraryChangeObserver> make(std::shared_ptr<PhotoLibrary> library,
-                                                            const rx::SchedulerPtr& background) {
-        auto observer =
-            std::shared_ptr<PhotoLibraryChangeObserver>(new PhotoLibraryChangeObserver(library));
-        observer->didChange_ = observer->subject_.asObservable().observeOn(background);
-        library->registerChangeObserver(observer);
-        return observer;
-    }
-
-    ~PhotoLibraryChangeObserver() override {
-        if (auto library = library_.lock()) library->unregisterChangeObserver(this);
-    }
-
-    const rx::Observable<rx::Unit>& didChange() const { return didChange_; }
-
-    void watch(AssetFetchResult result) {
-        std::lock_guard lock(mutex_);
-        fetchAssets_ = std::move(result);
-    }
-
-    void photoLibraryDidChange(const kit::photos::Change& change) override {
-        std::optional<AssetFetchResult> watched;
-        {
-            std::lock_guard lock(mutex_);
-            watched = fetchAssets_;
-        }
-        if (!watched || !change.changeDetails(*watched)) return;
-        subject_.onNext(rx::Unit{});
-    }
-
-private:
-    explicit PhotoLibraryChangeObserver(const std::shared_ptr<PhotoLibrary>& library)
-        : library_(library) {}
-
-    // Weak: the library's thread may drop the last reference to this observer.
-    std::weak_ptr<PhotoLibrary> library_;
-    rx::PublishSubject<rx::Unit> subject_;
-    rx::Observable<rx::Unit> didChange_;
-    // Written by the fetching thread, read by the library's change thread.
-    std::mutex mutex_;
-    std::optional<AssetFetchResult> fetchAssets_;
-};
 
 // Names match without regard to case across all of Unicode ("Ärger" and "ÄRGER"), and whichever
 // normal form the file system or the link wrote them in.
@@ -91,32 +47,31 @@ PhotoLibraryRepository::PhotoLibraryRepository(std::shared_ptr<PhotoLibrary> lib
                                                std::shared_ptr<AssetImageSource> images,
                                                rx::SchedulerPtr background)
     : library_(std::move(library)), images_(std::move(images)), background_(std::move(background)) {
-    // A plain status query reads a limited grant as authorized; the read-write level tells.
-    // Held weakly: the library calls back on its own thread, which must never be the one to
-    // destroy it.
-    auto refine = [weak = std::weak_ptr<PhotoLibrary>(library_)](AuthorizationStatus status) {
-        auto library = weak.lock();
-        if (library && status == AuthorizationStatus::authorized &&
-            library->authorizationStatus(AccessLevel::readWrite) == AuthorizationStatus::limited) {
-            return AuthorizationStatus::limited;
-        }
-        return status;
-    };
+    using photo_library_detail::LibraryFeed;
+    using Feed = LibraryFeed<AuthorizationStatus>;
+    // Asked at the read-write level, which tells a limited grant apart from a whole one. Nothing
+    // the library calls back holds it: its own thread must never be the one to destroy it.
     authorization_ =
         rx::Observable<AuthorizationStatus>::create(
-            [weak = std::weak_ptr<PhotoLibrary>(library_),
-             refine](rx::Observer<AuthorizationStatus> observer) {
+            [weak = std::weak_ptr<PhotoLibrary>(library_)](
+                rx::Observer<AuthorizationStatus> observer) {
                 auto library = weak.lock();
                 if (!library) return rx::Disposable();
-                observer.onNext(refine(library->authorizationStatus()));
-                // The subscription owns the observer; the handler, which the library releases on
-                // its own thread, only refers to it.
-                auto owned = std::make_shared<rx::Observer<AuthorizationStatus>>(observer);
-                std::weak_ptr<rx::Observer<AuthorizationStatus>> reference = owned;
-                library->requestAuthorization([reference, refine](AuthorizationStatus status) {
-                    if (auto target = reference.lock()) target->onNext(refine(status));
+                auto feed = std::make_shared<Feed>(std::move(observer));
+                std::weak_ptr<Feed> reference = feed;
+                // Grants made later, from the settings or the grid's banner, arrive here.
+                auto token = library->observeState([reference](const LibraryState& state) {
+                    Feed::send(reference, state.authorization);
                 });
-                return rx::Disposable([owned]() mutable { owned.reset(); });
+                feed->sendRead(
+                    [&] { return library->authorizationStatus(AccessLevel::readWrite); });
+                library->requestAuthorization(
+                    AccessLevel::readWrite,
+                    [reference](AuthorizationStatus status) { Feed::send(reference, status); });
+                return rx::Disposable([feed, token]() mutable {
+                    feed.reset();
+                    token.reset();
+                });
             })
             .distinctUntilChanged()
             .map([](const AuthorizationStatus& status) { return photoLibraryPermission(status); })
@@ -125,6 +80,28 @@ PhotoLibraryRepository::PhotoLibraryRepository(std::shared_ptr<PhotoLibrary> lib
 
 rx::Observable<PhotoLibraryPermission> PhotoLibraryRepository::authorization() const {
     return authorization_;
+}
+
+rx::Observable<IndexingProgress> PhotoLibraryRepository::indexing() const {
+    using Feed = photo_library_detail::LibraryFeed<IndexingProgress>;
+    return rx::Observable<IndexingProgress>::create([weak = std::weak_ptr<PhotoLibrary>(library_)](
+                                                        rx::Observer<IndexingProgress> observer) {
+               auto library = weak.lock();
+               if (!library) return rx::Disposable();
+               auto feed = std::make_shared<Feed>(std::move(observer));
+               std::weak_ptr<Feed> reference = feed;
+               // Followed first, then read: a change in between is announced to this feed.
+               auto token = library->observeState([reference](const LibraryState& state) {
+                   Feed::send(reference, state.indexing);
+               });
+               feed->sendRead([&] { return library->state().indexing; });
+               return rx::Disposable([feed, token]() mutable {
+                   feed.reset();
+                   token.reset();
+               });
+           })
+        .distinctUntilChanged()
+        .observeOn(background_);
 }
 
 rx::Single<AssetImagePtr> PhotoLibraryRepository::image(const Asset& asset,
@@ -164,11 +141,17 @@ rx::Single<std::optional<Asset>> PhotoLibraryRepository::lastAsset(
 
 rx::Observable<FetchResultCollection> PhotoLibraryRepository::assets(
     const AssetCollection& collection) const {
-    auto observer = PhotoLibraryChangeObserver::make(library_, background_);
-    auto fetch = [library = library_, collection, background = background_] {
-        return rx::Observable<AssetFetchResult>::deferred([library, collection] {
-                   return rx::Observable<AssetFetchResult>::just(
-                       library->fetchAssets(collection, FetchOptions::newestFirst()));
+    using photo_library_detail::AlbumChangeObserver;
+    struct Fetched {
+        AssetFetchResult result;
+        std::uint64_t began;
+    };
+    auto observer = AlbumChangeObserver::make(library_, background_);
+    auto fetch = [library = library_, collection, background = background_, observer] {
+        return rx::Observable<Fetched>::deferred([library, collection, observer] {
+                   const std::uint64_t began = observer->beginFetch();
+                   return rx::Observable<Fetched>::just(
+                       {library->fetchAssets(collection, FetchOptions::newestFirst()), began});
                })
             .subscribeOn(background)
             .observeOn(background);
@@ -176,9 +159,9 @@ rx::Observable<FetchResultCollection> PhotoLibraryRepository::assets(
     return observer->didChange()
         .startWith(rx::Unit{})
         .flatMapLatest([fetch](const rx::Unit&) { return fetch(); })
-        .map([observer](const AssetFetchResult& result) {
-            observer->watch(result);
-            return FetchResultCollection(result);
+        .map([observer](const Fetched& fetched) {
+            observer->watch(fetched.result, fetched.began);
+            return FetchResultCollection(fetched.result);
         })
         .observeOn(background_);
 }

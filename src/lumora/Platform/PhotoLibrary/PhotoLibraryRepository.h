@@ -20,8 +20,11 @@ class PhotoLibraryRepositoryType {
 public:
     virtual ~PhotoLibraryRepositoryType() = default;
 
-    // Replays its latest value to each new subscriber.
+    // Replays its latest value to each new subscriber; follows every later change of the grant,
+    // wherever it was made.
     virtual rx::Observable<PhotoLibraryPermission> authorization() const = 0;
+    // How far indexing of the granted folders has come: the current state, then each change.
+    virtual rx::Observable<kit::photos::IndexingProgress> indexing() const = 0;
     // Fails with LumoraError::cannotGetImageData when no image comes back.
     virtual rx::Single<AssetImagePtr> image(const kit::photos::Asset& asset,
                                             kit::photos::PixelSize targetSize) const = 0;
@@ -56,6 +59,7 @@ public:
     static rx::SchedulerPtr defaultBackgroundScheduler();
 
     rx::Observable<PhotoLibraryPermission> authorization() const override;
+    rx::Observable<kit::photos::IndexingProgress> indexing() const override;
     rx::Single<AssetImagePtr> image(const kit::photos::Asset& asset,
                                     kit::photos::PixelSize targetSize) const override;
     rx::Single<std::optional<kit::photos::Asset>> lastAsset(

@@ -10,6 +10,11 @@ ObservePhotoLibraryAuthorizationFromHolder::photoLibraryAuthorization() const {
     return photoLibraryRepository()->authorization().distinctUntilChanged().shareReplay(1);
 }
 
+rx::Observable<kit::photos::IndexingProgress> ObserveIndexingProgressFromHolder::indexingProgress()
+    const {
+    return photoLibraryRepository()->indexing();
+}
+
 rx::Single<AssetImagePtr> GetImageForAssetFromHolder::image(
     const Asset& asset, kit::photos::PixelSize targetSize) const {
     return photoLibraryRepository()->image(asset, targetSize).retry(2);

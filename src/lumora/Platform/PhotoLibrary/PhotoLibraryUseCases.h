@@ -16,6 +16,12 @@ public:
     virtual rx::Observable<PhotoLibraryPermission> photoLibraryAuthorization() const = 0;
 };
 
+class ObserveIndexingProgressUseCase {
+public:
+    virtual ~ObserveIndexingProgressUseCase() = default;
+    virtual rx::Observable<kit::photos::IndexingProgress> indexingProgress() const = 0;
+};
+
 class GetImageForAssetUseCase {
 public:
     virtual ~GetImageForAssetUseCase() = default;
@@ -68,6 +74,12 @@ class ObservePhotoLibraryAuthorizationFromHolder
       public virtual ObservePhotoLibraryAuthorizationUseCase {
 public:
     rx::Observable<PhotoLibraryPermission> photoLibraryAuthorization() const override;
+};
+
+class ObserveIndexingProgressFromHolder : public virtual PhotoLibraryRepositoryHolderType,
+                                          public virtual ObserveIndexingProgressUseCase {
+public:
+    rx::Observable<kit::photos::IndexingProgress> indexingProgress() const override;
 };
 
 class GetImageForAssetFromHolder : public virtual PhotoLibraryRepositoryHolderType,

@@ -7,5 +7,6 @@ list(APPEND LUMORA_SOURCES
     Platform/PhotoLibrary/PhotoLibraryRegistration.cpp
     Platform/PhotoLibrary/PhotoLibraryRepository.cpp
     Platform/PhotoLibrary/PhotoLibraryUseCases.cpp
-    Platform/PhotoLibrary/SmartAlbumTitles.cpp)
+    Platform/PhotoLibrary/SmartAlbumTitles.cpp
+    Platform/PhotoLibrary/detail/AlbumChangeObserver.cpp)
 list(APPEND LUMORA_LINK_LIBRARIES kit_photos)

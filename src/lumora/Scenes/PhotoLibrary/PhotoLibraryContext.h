@@ -10,13 +10,15 @@
 class PhotoLibraryUseCases : public virtual GetImageForAssetUseCase,
                              public virtual ObserveCollectionAssetsUseCase,
                              public virtual ObservePhotoLibraryAuthorizationUseCase,
-                             public virtual ObserveSelectedCollectionUseCase {};
+                             public virtual ObserveSelectedCollectionUseCase,
+                             public virtual ObserveIndexingProgressUseCase {};
 
 class PhotoLibraryContext : public PhotoLibraryUseCases,
                             public GetImageForAssetFromHolder,
                             public ObserveCollectionAssetsFromHolder,
                             public ObservePhotoLibraryAuthorizationFromHolder,
-                            public ObserveSelectedCollectionFromHolder {
+                            public ObserveSelectedCollectionFromHolder,
+                            public ObserveIndexingProgressFromHolder {
 public:
     PhotoLibraryContext(std::shared_ptr<FetchedCollectionRepositoryType> fetchedCollection,
                         std::shared_ptr<PhotoLibraryRepositoryType> photoLibrary)

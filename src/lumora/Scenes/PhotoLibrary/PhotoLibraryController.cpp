@@ -98,6 +98,17 @@ void PhotoLibraryController::loadView() {
     banner->addWidget(restrictedAccessButton_, 0, Qt::AlignVCenter);
     restrictedAccessView_->hide();
 
+    indexingStatusLabel_ = new QLabel(root);
+    indexingStatusLabel_->setAlignment(Qt::AlignCenter);
+    indexingStatusLabel_->setFont(kit::ui::systemFont(12));
+    QColor band = kit::ui::namedColor("systemGray6");
+    band.setAlphaF(0.92);
+    kit::ui::setBackgroundColor(indexingStatusLabel_, band);
+    QPalette indexingPalette = indexingStatusLabel_->palette();
+    indexingPalette.setColor(QPalette::WindowText, kit::ui::namedColor("TextSecondary"));
+    indexingStatusLabel_->setPalette(indexingPalette);
+    indexingStatusLabel_->hide();
+
     confirmSelectionView_ = new ConfirmSelectionHosting(root);
     confirmSelectionView_->hide();
 
@@ -126,7 +137,9 @@ void PhotoLibraryController::layoutViews() {
     const int width = view()->width();
     const int height = view()->height();
     collectionView_->setGeometry(0, 0, width, height);
-    filtersView_->setGeometry(0, 0, width, int(std::lround(filtersHeight_.constant())));
+    const int filtersHeight = int(std::lround(filtersHeight_.constant()));
+    filtersView_->setGeometry(0, 0, width, filtersHeight);
+    indexingStatusLabel_->setGeometry(0, filtersHeight, width, kIndexingStatusHeight);
     blurCoverView_->setGeometry(0, 0, width, height);
     const QSize spinner = activity_->sizeHint();
     activity_->setGeometry(
@@ -198,6 +211,12 @@ void PhotoLibraryController::viewDidLoad() {
         .disposed(bag_);
     model->noContent.subscribe([this](bool empty) { noContentLabel_->setVisible(empty); })
         .disposed(bag_);
+    model->indexingStatus
+        .subscribe([this](const std::optional<std::string>& status) {
+            indexingStatusLabel_->setText(status ? QString::fromStdString(*status) : QString());
+            indexingStatusLabel_->setVisible(status.has_value());
+        })
+        .disposed(bag_);
 
     bindFilters(model->selectedAlbumName, model->selectedFilter, model->setFilter, [this] {
         if (router) router->navigate({PhotoLibrarySegue::Kind::toAlbumsList});
@@ -226,6 +245,8 @@ void PhotoLibraryController::viewDidLoad() {
     // Above the grid and its cover, in the order they stack.
     filtersView_->raise();
     blurCoverView_->raise();
+    // Progress stays readable while the cover hides a grid that is still filling.
+    indexingStatusLabel_->raise();
     activity_->raise();
     noAccessLabel_->raise();
     goToSettingsButton_->raise();

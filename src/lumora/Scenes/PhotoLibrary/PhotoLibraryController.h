@@ -1,6 +1,6 @@
 // The photo grid screen: the selected album's photos under the filter bar, selection by tap or
 // by dragging right across photos, the confirm bar, and the states for loading, no access,
-// limited access and an empty album. Main thread only.
+// limited access, an empty album and the library's indexing. Main thread only.
 #pragma once
 
 #include <QPoint>
@@ -34,6 +34,7 @@ public:
     static constexpr int kConfirmBarHeight = 66;
     // A drag selects only once it is this far right of where it started.
     static constexpr int kPanSelectionThreshold = 20;
+    static constexpr int kIndexingStatusHeight = 28;
 
     PhotoLibraryController();
     ~PhotoLibraryController() override;
@@ -58,6 +59,8 @@ public:
     ConfirmSelectionHosting* confirmSelectionView() const { return confirmSelectionView_; }
     QWidget* restrictedAccessView() const { return restrictedAccessView_; }
     QAbstractButton* restrictedAccessButton() const { return restrictedAccessButton_; }
+    // A line under the filters while the library indexes; hidden otherwise.
+    QLabel* indexingStatusLabel() const { return indexingStatusLabel_; }
     // The banner's distance from the bottom edge: 0, or the confirm bar's height.
     int restrictedAccessToBottom() const { return restrictedAccessToBottom_; }
     kit::ui::PanGestureRecognizer* panGestureOnCollection() const { return panGesture_; }
@@ -87,6 +90,7 @@ private:
     QWidget* restrictedAccessView_ = nullptr;
     QLabel* restrictedAccessLabel_ = nullptr;
     QAbstractButton* restrictedAccessButton_ = nullptr;
+    QLabel* indexingStatusLabel_ = nullptr;
     kit::ui::PanGestureRecognizer* panGesture_ = nullptr;
     // Children of the view, which this screen owns.
     HeightConstraint filtersHeight_;

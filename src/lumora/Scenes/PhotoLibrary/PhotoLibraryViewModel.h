@@ -64,6 +64,9 @@ public:
     rx::Observable<std::optional<std::string>> selectedAlbumName;
     rx::Observable<AssetFilter> selectedFilter;
     rx::Observable<std::vector<AssetImagePtr>> selectedImages;
+    // While the library indexes: "Looking for photos…" until it knows how many files it must
+    // read, then "Indexing 120 of 480"; none once it is done.
+    rx::Observable<std::optional<std::string>> indexingStatus;
 
     std::function<void(AssetFilter)> setFilter;
     std::function<void(Command)> processCommand;
