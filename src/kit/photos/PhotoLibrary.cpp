@@ -212,6 +212,8 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
                 options.watchLimit);
         }
         if (granted(core->status())) {
+            // Whoever looks before the scan starts must already see one coming.
+            progress.scanning = true;
             // Watching first, so nothing that changes during the scan goes unseen.
             queue.post([this] {
                 watchGrants();
@@ -266,7 +268,14 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
     // Any thread. A scan already waiting to start covers every later request.
     void startScan() {
         if (stopping || scanQueued.exchange(true)) return;
-        setProgress({true, 0, 0});
+        {
+            // A running scan goes on showing its own progress.
+            std::lock_guard lock(progressMutex);
+            if (!progress.scanning) {
+                progress = {true, 0, 0};
+                queue.post([this] { announceState(); });
+            }
+        }
         scanner.post([this] {
             scanQueued = false;
             if (stopping) return;
