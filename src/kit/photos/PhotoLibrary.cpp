@@ -146,6 +146,17 @@ bool reportsChanges(const fs::path& folder) {
     }
 }
 
+// The desktop's trash: $XDG_DATA_HOME/Trash, or .Trash and .Trash-UID at a volume's top.
+bool inTrash(const fs::path& path) {
+    std::string parent;
+    for (const fs::path& part : path) {
+        const std::string name = part.string();
+        if (name.starts_with(".Trash") || (parent == "Trash" && name == "files")) return true;
+        parent = name;
+    }
+    return false;
+}
+
 // A plain file name: no folders, nothing hidden, nothing empty.
 std::string safeName(const std::string& name) {
     std::string base = fs::path(name).filename().string();
@@ -210,6 +221,9 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
                     });
                 },
                 options.watchLimit);
+            watcher->onRootMoved([this](const fs::path& from, const fs::path& to) {
+                queue.post([this, from, to] { grantedFolderMoved(from, to); });
+            });
         }
         if (granted(core->status())) {
             // Whoever looks before the scan starts must already see one coming.
@@ -234,11 +248,35 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
     void watchGrants() {
         if (!watcher) return;
         for (const fs::path& folder : core->grantedFolders()) {
-            watcher->watchTree(folder);
+            watcher->watchRoot(folder);
             if (!reportsChanges(folder)) {
                 pollEvery(folder.string() + " is on a file system that reports no changes");
             }
         }
+    }
+
+    // On the queue. A granted folder renamed or moved keeps its grant at its new place, and its
+    // photos keep their identifiers; one deleted or put in the trash takes its photos along.
+    void grantedFolderMoved(const fs::path& from, const fs::path& to) {
+        if (to.empty() || inTrash(to)) {
+            options.log("kit::photos: the library folder " + from.string() + " was deleted");
+        } else {
+            std::vector<fs::path> grants = core->grantedFolders();
+            for (fs::path& grant : grants) {
+                const fs::path below = grant.lexically_relative(from);
+                if (grant == from) {
+                    grant = to;
+                } else if (!below.empty() && *below.begin() != "..") {
+                    grant = to / below;  // a grant inside the one that moved went along
+                }
+            }
+            core->setGrant(core->status(), grants);
+            options.log("kit::photos: the library folder " + from.string() + " moved to " +
+                        to.string());
+            watchGrants();
+            announceState();
+        }
+        startScan();
     }
 
     // On the queue. Once for the library's life: the re-reads cover every folder.

@@ -3,6 +3,7 @@
 // counts from each file's own time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -254,6 +255,75 @@ TEST_F(ScanTest, RecentlyAddedCountsFromEachFilesOwnTimeNotTheFirstScan) {
     writeJpeg(lib / "new.jpg");
     ASSERT_TRUE(observer->waitUntil([](const auto& seen) { return !seen.empty(); }));
     EXPECT_EQ(filenames(library->fetchAssets(recent)), std::vector<std::string>{"new.jpg"});
+}
+
+TEST_F(ScanTest, ALibraryFolderMovedKeepsItsGrantAndItsPhotosTheirIdentifiers) {
+    const fs::path before = folder("Holiday");
+    const fs::path inside = folder("Holiday/Beach");
+    writeJpeg(before / "a.jpg");
+    writeJpeg(inside / "b.jpg");
+    const fs::path moved = root() / "Archive" / "Holiday 2024";
+    fs::create_directories(moved.parent_path());
+    PhotoLibraryOptions o = options(only({before, inside}), true);
+    std::mutex logMutex;
+    std::vector<std::string> logged;
+    o.log = [&](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        logged.push_back(line);
+    };
+    auto library = openWith(o);
+    ASSERT_EQ(request(*library), Status::limited);
+    const AssetCollection all = smartAlbum(*library, CollectionSubtype::smartAlbumUserLibrary);
+    const auto identifiers = library->fetchAssets(all).localIdentifiers();
+    ASSERT_EQ(identifiers.size(), 2u);
+    std::promise<std::vector<fs::path>> regranted;
+    bool told = false;
+    auto token = library->observeState([&](const LibraryState&) {
+        const auto folders = library->grantedFolders();
+        if (!told && !folders.empty() && folders.front() != before) {
+            told = true;
+            regranted.set_value(folders);
+        }
+    });
+
+    fs::rename(before, moved);
+
+    auto folders = regranted.get_future();
+    ASSERT_EQ(folders.wait_for(60s), std::future_status::ready);
+    EXPECT_EQ(folders.get(), (std::vector<fs::path>{moved, moved / "Beach"}));
+    library->waitUntilIndexed();
+    const auto after = library->fetchAssets(all);
+    EXPECT_EQ(after.localIdentifiers(), identifiers);
+    std::vector<std::string> paths;
+    after.enumerate([&](const Asset& asset, std::size_t) {
+        paths.push_back(asset.path.lexically_relative(moved).string());
+        return true;
+    });
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"Beach/b.jpg", "a.jpg"}));
+    std::lock_guard lock(logMutex);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_NE(logged.front().find("moved to"), std::string::npos) << logged.front();
+}
+
+TEST_F(ScanTest, ALibraryFolderPutInTheTrashTakesItsPhotosAlong) {
+    const fs::path lib = folder("Holiday");
+    writeJpeg(lib / "a.jpg");
+    const fs::path trash = root() / "home" / ".local" / "share" / "Trash" / "files";
+    fs::create_directories(trash);
+    auto library = open(whole({lib}), true);
+    ASSERT_EQ(request(*library), Status::authorized);
+    auto observer = std::make_shared<RecordingObserver>();
+    library->registerChangeObserver(observer);
+
+    fs::rename(lib, trash / "Holiday");
+
+    ASSERT_TRUE(observer->waitUntil(
+        [](const auto& seen) { return !seen.empty() && seen.back().removed.size() == 1; }));
+    EXPECT_EQ(library->grantedFolders(), std::vector<fs::path>{lib});
+    EXPECT_EQ(library->fetchAssets(smartAlbum(*library, CollectionSubtype::smartAlbumUserLibrary))
+                  .count(),
+              0u);
 }
 
 }  // namespace

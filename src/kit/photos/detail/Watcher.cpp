@@ -1,5 +1,6 @@
 #include "kit/photos/detail/Watcher.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -14,7 +15,7 @@ namespace kit::photos::detail {
 namespace {
 
 constexpr std::uint32_t kMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
-                                IN_CREATE | IN_ATTRIB | IN_DELETE_SELF | IN_ONLYDIR;
+                                IN_CREATE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 bool hidden(const std::filesystem::path& p) {
     const std::string name = p.filename().string();
@@ -45,6 +46,31 @@ Watcher::~Watcher() {
     thread_.join();
     ::close(inotify_);
     ::close(stop_);
+    for (const auto& [path, fd] : roots_) ::close(fd);
+}
+
+void Watcher::onRootMoved(RootMoved handler) {
+    std::lock_guard lock(mutex_);
+    rootMoved_ = std::move(handler);
+}
+
+void Watcher::watchRoot(const std::filesystem::path& root) {
+    {
+        std::lock_guard lock(mutex_);
+        if (roots_.count(root.string()) == 0) {
+            const int fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) roots_.emplace(root.string(), fd);
+        }
+    }
+    watchTree(root);
+}
+
+std::filesystem::path Watcher::currentPath(int rootFd) const {
+    std::error_code ec;
+    std::filesystem::path now =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(rootFd), ec);
+    if (ec || !now.is_absolute() || now.string().ends_with(" (deleted)")) return {};
+    return now;
 }
 
 void Watcher::addWatch(const std::filesystem::path& folder) {
@@ -89,6 +115,7 @@ void Watcher::run() {
         if (fds[1].revents != 0) return;
         std::vector<std::filesystem::path> touched;
         std::vector<std::filesystem::path> newFolders;
+        std::vector<std::pair<std::filesystem::path, std::filesystem::path>> movedRoots;
         bool overflowed = false;
         // Drain everything queued so one burst of writes becomes one batch.
         for (;;) {
@@ -107,6 +134,21 @@ void Watcher::run() {
                     const auto found = folders_.find(event->wd);
                     if (found == folders_.end()) continue;
                     folder = found->second;
+                    if (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF)) {
+                        const auto root = roots_.find(folder.string());
+                        if (root != roots_.end()) {
+                            std::filesystem::path now = currentPath(root->second);
+                            if (now != folder) {
+                                if (now.empty()) {
+                                    ::close(root->second);
+                                } else {
+                                    roots_.emplace(now.string(), root->second);
+                                }
+                                roots_.erase(root);
+                                movedRoots.emplace_back(folder, std::move(now));
+                            }
+                        }
+                    }
                     if (event->mask & (IN_IGNORED | IN_DELETE_SELF)) {
                         folders_.erase(found);
                         continue;
@@ -128,6 +170,14 @@ void Watcher::run() {
             overflow_();
         } else if (!touched.empty()) {
             handler_(std::move(touched));
+        }
+        RootMoved rootMoved;
+        {
+            std::lock_guard lock(mutex_);
+            rootMoved = rootMoved_;
+        }
+        for (const auto& [from, to] : movedRoots) {
+            if (rootMoved) rootMoved(from, to);
         }
     }
 }

@@ -1,5 +1,5 @@
 // Watches folder trees with inotify on a thread of its own and reports touched paths in batches.
-// watchTree() is thread-safe; the handler runs on the watcher's thread.
+// watchRoot() is thread-safe; the handlers run on the watcher's thread.
 #pragma once
 
 #include <filesystem>
@@ -27,10 +27,20 @@ public:
     Watcher(const Watcher&) = delete;
     Watcher& operator=(const Watcher&) = delete;
 
-    // The folder and every folder below it that is not hidden.
-    void watchTree(const std::filesystem::path& root);
+    // Reports a watched root that was renamed or moved (`to` its new path) or deleted (`to`
+    // empty); renames below a root arrive as touched paths.
+    using RootMoved =
+        std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>;
+    void onRootMoved(RootMoved handler);
+
+    // The folder and every folder below it that is not hidden. Watching the same root again
+    // (at its new path, after a move) renews the watches of what lies below.
+    void watchRoot(const std::filesystem::path& root);
 
 private:
+    void watchTree(const std::filesystem::path& root);
+    // Where the root's folder is now; empty once deleted.
+    std::filesystem::path currentPath(int rootFd) const;
     void addWatch(const std::filesystem::path& folder);
     void run();
 
@@ -42,6 +52,9 @@ private:
     int stop_ = -1;
     std::mutex mutex_;
     std::unordered_map<int, std::filesystem::path> folders_;
+    // The roots, held open so that their new path can be read after a move.
+    std::unordered_map<std::string, int> roots_;
+    RootMoved rootMoved_;
     std::thread thread_;
 };
 
