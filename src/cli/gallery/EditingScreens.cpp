@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "di/Container.h"
+#include "gallery/ForwardingPhotoLibrary.h"
 #include "gallery/SampleLibrary.h"
 #include "gallery/ScreenSupport.h"
 #include "kit/photos/PhotoLibrary.h"
@@ -67,16 +68,18 @@ std::function<void(EditorController&)> select(std::size_t count) {
 }
 
 // The photo grid over the sample library as the editor opens it; `ready` says when the screen
-// shows what it should, `then` may bring it further.
+// shows what it should, `then` may bring it further, `stage` replaces parts of the app first.
 Gallery::Builder gridScreen(
     SampleLibrary& library, Access access, std::size_t preselected,
     std::function<bool(PhotoLibraryController&)> ready,
-    std::function<void(PhotoLibraryController&, kit::ui::Window&)> then = {}) {
-    return [&library, access, preselected, ready,
-            then](QSize size) -> std::unique_ptr<kit::ui::Window> {
+    std::function<void(PhotoLibraryController&, kit::ui::Window&)> then = {},
+    std::function<void(di::Container&)> stage = {}) {
+    return [&library, access, preselected, ready, then,
+            stage](QSize size) -> std::unique_ptr<kit::ui::Window> {
         AppDelegate& app = access == Access::limited
                                ? library.app(access, {library.folder("Trips")})
                                : library.app(access);
+        if (stage) stage(*app.dependencyContainer());
         const auto chosen =
             preselected > 0 ? newestPhotos(app, preselected) : std::vector<kit::photos::Asset>{};
         auto window = appWindow(app, size);
@@ -96,6 +99,15 @@ Gallery::Builder gridScreen(
         return window;
     };
 }
+
+// The library, a quarter through indexing the photos it found.
+class IndexingUnderWay : public ForwardingPhotoLibrary {
+public:
+    using ForwardingPhotoLibrary::ForwardingPhotoLibrary;
+    rx::Observable<kit::photos::IndexingProgress> indexing() const override {
+        return rx::Observable<kit::photos::IndexingProgress>::never().startWith({true, 120, 480});
+    }
+};
 
 // Cells on screen and every thumbnail among them drawn.
 bool showsPhotos(PhotoLibraryController& grid) {
@@ -157,6 +169,18 @@ void addEditingScreens(Gallery& gallery, SampleLibrary& library) {
                       gridScreen(library, Access::limited, 0, [](PhotoLibraryController& grid) {
                           return showsPhotos(grid) && grid.restrictedAccessView()->isVisible();
                       }));
+    gallery.addScreen(QStringLiteral("grid-indexing"),
+                      gridScreen(
+                          library, Access::whole, 0,
+                          [](PhotoLibraryController& grid) {
+                              return showsPhotos(grid) && grid.indexingStatusLabel()->isVisible();
+                          },
+                          {},
+                          [](di::Container& container) {
+                              if (auto real = container.resolve<PhotoLibraryRepositoryType>())
+                                  container.registerInstance<PhotoLibraryRepositoryType>(
+                                      std::make_shared<IndexingUnderWay>(real.value()));
+                          }));
     gallery.addScreen(QStringLiteral("grid-no-access"),
                       gridScreen(library, Access::declined, 0, [](PhotoLibraryController& grid) {
                           return grid.noAccessLabel()->isVisible();

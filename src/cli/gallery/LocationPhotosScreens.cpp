@@ -8,6 +8,7 @@
 
 #include "di/Container.h"
 #include "gallery/EditingScreens.h"
+#include "gallery/ForwardingPhotoLibrary.h"
 #include "gallery/SampleLibrary.h"
 #include "gallery/ScreenSupport.h"
 #include "kit/photos/writer/MetadataWriter.h"
@@ -164,41 +165,13 @@ using kit::ui::Gallery;
 using Access = SampleLibrary::Access;
 
 // The library, except that a photo's image never comes.
-class PhotoNeverComes : public PhotoLibraryRepositoryType {
+class PhotoNeverComes : public ForwardingPhotoLibrary {
 public:
-    explicit PhotoNeverComes(std::shared_ptr<PhotoLibraryRepositoryType> library)
-        : library_(std::move(library)) {}
-
-    rx::Observable<PhotoLibraryPermission> authorization() const override {
-        return library_->authorization();
-    }
-    rx::Observable<kit::photos::IndexingProgress> indexing() const override {
-        return library_->indexing();
-    }
+    using ForwardingPhotoLibrary::ForwardingPhotoLibrary;
     rx::Single<AssetImagePtr> image(const kit::photos::Asset&,
                                     kit::photos::PixelSize) const override {
         return rx::Single<AssetImagePtr>::fromObservable(rx::Observable<AssetImagePtr>::never());
     }
-    rx::Single<std::optional<kit::photos::Asset>> lastAsset(
-        const kit::photos::AssetCollection& collection) const override {
-        return library_->lastAsset(collection);
-    }
-    rx::Observable<FetchResultCollection> assets(
-        const kit::photos::AssetCollection& collection) const override {
-        return library_->assets(collection);
-    }
-    rx::Single<std::vector<kit::photos::Asset>> assets(
-        const std::vector<SharedImageInfo>& infos) const override {
-        return library_->assets(infos);
-    }
-    rx::Single<std::vector<kit::photos::AssetCollection>> collections(
-        const std::vector<kit::photos::CollectionType>& types,
-        kit::photos::CollectionSubtype subtype) const override {
-        return library_->collections(types, subtype);
-    }
-
-private:
-    std::shared_ptr<PhotoLibraryRepositoryType> library_;
 };
 
 LocationController* locationScreenIn(kit::ui::Window& window) {

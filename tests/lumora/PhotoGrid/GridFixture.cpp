@@ -74,8 +74,9 @@ void GridTest::TearDown() {
     Analytics::reset();
 }
 
-void GridTest::openWith(kit::photos::FolderGrant grant, const std::string& database) {
-    library = openLibrary(grant, database);
+void GridTest::openWith(kit::photos::FolderGrant grant, const std::string& database,
+                        const std::function<void(kit::photos::PhotoLibraryOptions&)>& adjust) {
+    library = openLibrary(grant, database, adjust);
     // Answers the folder prompt and indexes, so tests can name assets before the grid opens.
     drain(*library);
     kit::photos::ImageManagerOptions options;

@@ -76,7 +76,8 @@ protected:
     void TearDown() override;
 
     // Opens the library with `grant` and builds the repositories and context over it.
-    void openWith(kit::photos::FolderGrant grant, const std::string& database = "library.sqlite");
+    void openWith(kit::photos::FolderGrant grant, const std::string& database = "library.sqlite",
+                  const std::function<void(kit::photos::PhotoLibraryOptions&)>& adjust = {});
     std::shared_ptr<PhotoLibraryViewModel> makeViewModel(
         std::vector<kit::photos::Asset> preselected = {});
     // The indexed record of a photo file.

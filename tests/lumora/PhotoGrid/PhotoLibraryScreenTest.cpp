@@ -282,7 +282,7 @@ public:
     rx::BehaviorSubject<kit::photos::IndexingProgress> progress{{}};
 };
 
-// A slim line under the filters says how far indexing has come, over the photos already there,
+// A slim line under the filters says how far indexing has come, above the photos already there,
 // and goes once indexing is done.
 TEST_F(PhotoGridScreenTest, IndexingShowsALineUnderTheFiltersUntilItIsDone) {
     openWith(whole());
@@ -302,11 +302,45 @@ TEST_F(PhotoGridScreenTest, IndexingShowsALineUnderTheFiltersUntilItIsDone) {
     const QRect filters = controller->filtersView()->geometry();
     EXPECT_EQ(line->geometry(), QRect(0, filters.bottom() + 1, controller->view()->width(),
                                       PhotoLibraryController::kIndexingStatusHeight));
-    EXPECT_TRUE(cellAt(0)->isVisible());
-    render("indexing");
+    // The first row starts below the line, not under it.
+    EXPECT_EQ(controller->grid()->frameFor({0, 0}).top(), 64 + 28);
+    render("indexing-over-photos");
 
     scripted->progress.onNext({false, 480, 480});
     ASSERT_TRUE(clock->runUntil([&] { return line->isHidden(); }));
+    EXPECT_EQ(controller->grid()->frameFor({0, 0}).top(), 64);
+}
+
+// The settings grant the whole library to a grid opened without access, and the library starts
+// indexing: the grid says how far it has come, without calling the album empty, then shows the
+// photos and drops the line.
+TEST_F(PhotoGridScreenTest, AGrantShowsIndexingProgressUntilThePhotosAreIn) {
+    photo_library_test::HeldScan held;
+    openWith(declined(), "held.sqlite", [&](kit::photos::PhotoLibraryOptions& options) {
+        options.afterScanBatch = held.hook();
+    });
+    open();
+    ASSERT_TRUE(clock->runUntil([&] { return !controller->noAccessLabel()->isHidden(); }));
+    QLabel* line = controller->indexingStatusLabel();
+    EXPECT_TRUE(line->isHidden());
+
+    library->changeFolderGrant(whole());
+    ASSERT_TRUE(clock->runUntil([&] {
+        return controller->noAccessLabel()->isHidden() && !line->isHidden() &&
+               line->text() == QStringLiteral("Indexing 0 of 6") &&
+               !controller->blurCoverView()->isVisible();
+    }));
+    EXPECT_TRUE(controller->noContentLabel()->isHidden());
+    EXPECT_EQ(controller->grid()->cellCount(), 0);
+    const QRect filters = controller->filtersView()->geometry();
+    EXPECT_EQ(line->geometry(), QRect(0, filters.bottom() + 1, controller->view()->width(),
+                                      PhotoLibraryController::kIndexingStatusHeight));
+    render("indexing");
+
+    held.open();
+    waitForGrid(6);
+    ASSERT_TRUE(clock->runUntil([&] { return line->isHidden(); }));
+    EXPECT_TRUE(controller->noContentLabel()->isHidden());
 }
 
 }  // namespace

@@ -358,4 +358,25 @@ TEST(PhotoGridIndexing, SaysHowFarIndexingHasComeOnlyWhileScanning) {
     kit::ui::setLanguage("en");
 }
 
+// An album that is empty while the library indexes may yet fill: it says so only once indexing
+// is done.
+TEST(PhotoGridIndexing, AnEmptyAlbumSaysSoOnlyOnceIndexingIsDone) {
+    using rx::test::next;
+    auto clock = std::make_shared<rx::VirtualTimeScheduler>();
+    auto context = std::make_shared<ScriptedContext>();
+    context->permission.onNext(PhotoLibraryPermission::authorized);
+    PhotoLibraryViewModel model(context, {}, clock, clock);
+    auto observer = clock->createObserver<bool>();
+    auto subscription = model.noContent.subscribe(observer.asObserver());
+    clock->scheduleAt(1ms, [context] { context->indexing.onNext({true, 0, 0}); });
+    clock->scheduleAt(2ms, [context] { context->fetches.onNext({}); });
+    clock->scheduleAt(3ms, [context] { context->indexing.onNext({true, 0, 40}); });
+    clock->scheduleAt(4ms, [context] { context->indexing.onNext({false, 40, 40}); });
+    clock->scheduleAt(5ms, [context] { context->indexing.onNext({true, 0, 0}); });
+    clock->advanceBy(10ms);
+    EXPECT_EQ(observer.events(), (std::vector<rx::Recorded<bool>>{next(0ms, false), next(4ms, true),
+                                                                  next(5ms, false)}));
+    subscription.dispose();
+}
+
 }  // namespace

@@ -41,8 +41,9 @@ FolderGrant PhotoLibraryTest::declined() {
     return {FolderGrant::Scope::declined, {}};
 }
 
-std::shared_ptr<PhotoLibrary> PhotoLibraryTest::openLibrary(FolderGrant grant,
-                                                            const std::string& database) {
+std::shared_ptr<PhotoLibrary> PhotoLibraryTest::openLibrary(
+    FolderGrant grant, const std::string& database,
+    const std::function<void(PhotoLibraryOptions&)>& adjust) {
     PhotoLibraryOptions options;
     options.databaseFile = root_ / database;
     options.picturesFolder = root_ / "Pictures";
@@ -51,6 +52,7 @@ std::shared_ptr<PhotoLibrary> PhotoLibraryTest::openLibrary(FolderGrant grant,
         ++*prompts;
         reply(grant);
     };
+    if (adjust) adjust(options);
     return std::make_shared<PhotoLibrary>(std::move(options));
 }
 

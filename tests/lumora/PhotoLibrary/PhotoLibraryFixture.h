@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -89,6 +90,32 @@ private:
     bool completed_ = false;
 };
 
+// Holds a library's scan after the walk, once it knows how many files it must read, until the
+// test opens it; it opens by itself when it goes, so a library never waits on a finished test.
+class HeldScan {
+public:
+    HeldScan() : opened_(gate_.get_future().share()) {}
+    ~HeldScan() { open(); }
+    // For PhotoLibraryOptions::afterScanBatch.
+    std::function<void(const kit::photos::IndexingProgress&)> hook() const {
+        return [opened = opened_](const kit::photos::IndexingProgress& progress) {
+            if (progress.done == 0 && progress.found > 0) opened.wait();
+        };
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        if (open_) return;
+        open_ = true;
+        gate_.set_value();
+    }
+
+private:
+    std::mutex mutex_;
+    bool open_ = false;
+    std::promise<void> gate_;
+    std::shared_future<void> opened_;
+};
+
 // Subscribes and waits for the answer; the error is rethrown.
 template <class T>
 T await(const rx::Single<T>& single) {
@@ -107,9 +134,11 @@ protected:
     fs::path root() const { return root_; }
     fs::path folder(const std::string& name);
 
-    // A library whose prompt answers `grant`, with its own index file and no folder watching.
+    // A library whose prompt answers `grant`, with its own index file and no folder watching;
+    // `adjust` may change its options further.
     std::shared_ptr<kit::photos::PhotoLibrary> openLibrary(
-        kit::photos::FolderGrant grant, const std::string& database = "library.sqlite");
+        kit::photos::FolderGrant grant, const std::string& database = "library.sqlite",
+        const std::function<void(kit::photos::PhotoLibraryOptions&)>& adjust = {});
     kit::photos::FolderGrant whole() const;
     kit::photos::FolderGrant only(const std::vector<fs::path>& folders) const;
     static kit::photos::FolderGrant declined();

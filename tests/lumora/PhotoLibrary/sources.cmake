@@ -4,6 +4,7 @@ list(APPEND LUMORA_TEST_SOURCES
     PhotoLibrary/AssetsTest.cpp
     PhotoLibrary/AuthorizationTest.cpp
     PhotoLibrary/ImageTest.cpp
+    PhotoLibrary/IndexingTest.cpp
     PhotoLibrary/PhotoLibraryFixture.cpp
     PhotoLibrary/PhotoLibraryFixture.h
     PhotoLibrary/RegistrationTest.cpp

@@ -215,6 +215,12 @@ void PhotoLibraryController::viewDidLoad() {
         .subscribe([this](const std::optional<std::string>& status) {
             indexingStatusLabel_->setText(status ? QString::fromStdString(*status) : QString());
             indexingStatusLabel_->setVisible(status.has_value());
+            // The first row moves below the line rather than under it.
+            const int line = status ? kIndexingStatusHeight : 0;
+            if (layout_.lineBelowFilters() != line) {
+                layout_.setLineBelowFilters(line);
+                layout_.prepare(*collectionView_);
+            }
         })
         .disposed(bag_);
 

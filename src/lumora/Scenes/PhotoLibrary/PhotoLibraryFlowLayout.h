@@ -18,8 +18,17 @@ protected:
     virtual int topInset() const { return 0; }
 };
 
-// Leaves the full height of the filter bar free above the first row.
+// Leaves the full height of the filter bar free above the first row, and of a line below it
+// while one shows.
 class PhotoLibraryFlowLayout : public ItemsCountCollectionFlowLayout {
+public:
+    int lineBelowFilters() const { return lineBelowFilters_; }
+    // Takes effect with the next prepare().
+    void setLineBelowFilters(int height) { lineBelowFilters_ = height; }
+
 protected:
-    int topInset() const override { return 64; }
+    int topInset() const override { return 64 + lineBelowFilters_; }
+
+private:
+    int lineBelowFilters_ = 0;
 };

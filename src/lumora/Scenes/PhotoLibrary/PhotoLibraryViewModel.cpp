@@ -224,13 +224,23 @@ PhotoLibraryViewModel::PhotoLibraryViewModel(std::shared_ptr<PhotoLibraryUseCase
             .shareReplay(1);
     section = sections.observeOn(main);
 
-    noContent = sections
-                    .map([](const std::vector<PhotoGridSection>& list) {
-                        return !list.empty() && list.front().items.empty();
-                    })
-                    .startWith(false)
-                    .distinctUntilChanged()
-                    .observeOn(main);
+    const auto indexing = context->indexingProgress().shareReplay(1);
+    const auto scanning =
+        indexing
+            .map([](const kit::photos::IndexingProgress& progress) { return progress.scanning; })
+            .catchAndReturn(false)
+            .startWith(false)
+            .distinctUntilChanged();
+    // An album that is empty while the library still indexes may yet fill.
+    noContent =
+        rx::combineLatest(sections
+                              .map([](const std::vector<PhotoGridSection>& list) {
+                                  return !list.empty() && list.front().items.empty();
+                              })
+                              .startWith(false),
+                          scanning, [](bool empty, bool indexing) { return empty && !indexing; })
+            .distinctUntilChanged()
+            .observeOn(main);
 
     const auto loading =
         rx::merge({effectiveFilter.map([](AssetFilter) { return true; }),
@@ -251,8 +261,7 @@ PhotoLibraryViewModel::PhotoLibraryViewModel(std::shared_ptr<PhotoLibraryUseCase
                          .catchAndReturn(false)
                          .observeOn(main);
 
-    indexingStatus = context->indexingProgress()
-                         .map(indexingText)
+    indexingStatus = indexing.map(indexingText)
                          .distinctUntilChanged()
                          .catchAndReturn(std::nullopt)
                          .observeOn(main);

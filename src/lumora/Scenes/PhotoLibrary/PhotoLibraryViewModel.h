@@ -58,6 +58,7 @@ public:
                           rx::SchedulerPtr main = nullptr);
 
     rx::Observable<std::vector<PhotoGridSection>> section;
+    // The album is empty (under the filter) and the library is not indexing.
     rx::Observable<bool> noContent;
     rx::Observable<bool> loadingContent;
     rx::Observable<PhotoLibraryPermission> photoLibraryAuthorised;
