@@ -25,9 +25,10 @@ protected:
                                                               rx::ImmediateScheduler::instance());
     }
 
-    HeldScan held;
     std::shared_ptr<kit::photos::PhotoLibrary> library;
     std::shared_ptr<PhotoLibraryRepository> repository;
+    // Opens before the library goes, which waits for its scan.
+    HeldScan held;
 };
 
 // A subscriber starts from the library's state as it is, follows the scan a grant starts, and

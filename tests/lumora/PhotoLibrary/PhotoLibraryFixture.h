@@ -91,7 +91,8 @@ private:
 };
 
 // Holds a library's scan after the walk, once it knows how many files it must read, until the
-// test opens it; it opens by itself when it goes, so a library never waits on a finished test.
+// test opens it. It opens by itself when it goes, so a library never waits on a finished test:
+// declare it after the library, whose end waits for its scan.
 class HeldScan {
 public:
     HeldScan() : opened_(gate_.get_future().share()) {}
