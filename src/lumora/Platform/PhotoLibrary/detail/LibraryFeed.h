@@ -1,6 +1,6 @@
 // One subscriber's end of the library's callbacks. The subscription owns the feed; the handlers
-// the library keeps refer to it only weakly, so the library's thread never holds the subscriber
-// alive past its subscription. Thread-safe: values are passed on one at a time.
+// the library keeps refer to it only weakly, so a handler that outlives the subscription holds
+// nothing of the subscriber. Thread-safe: values are passed on one at a time.
 #pragma once
 
 #include <memory>
