@@ -274,9 +274,9 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
             options.log("kit::photos: the library folder " + from.string() + " moved to " +
                         to.string());
             watchGrants();
-            announceState();
         }
         startScan();
+        announceState();
     }
 
     // On the queue. Once for the library's life: the re-reads cover every folder.
@@ -415,9 +415,10 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
         }
         core->setGrant(status, folders);
         watchGrants();
-        announceState();
-        // Also drops what a narrower grant no longer covers.
+        // Also drops what a narrower grant no longer covers. Started before the new grant is
+        // announced, so whoever hears of it sees the scan coming.
         startScan();
+        announceState();
         return status;
     }
 
@@ -533,8 +534,8 @@ void PhotoLibrary::addLimitedFolders(std::vector<fs::path> folders,
             }
             impl->core->setGrant(status, all);
             impl->watchGrants();
-            impl->announceState();
             impl->startScan();
+            impl->announceState();
         }
         if (completion) completion(status);
     });

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 
 #include "AssetsProcessor/LibraryFiles.h"
 #include "lumora/Models/ErrorDescription.h"
@@ -23,6 +24,7 @@ public:
         return real_->authorization();
     }
     rx::Observable<kit::photos::IndexingProgress> indexing() const override {
+        if (onIndexing) onIndexing();
         return real_->indexing();
     }
     rx::Single<AssetImagePtr> image(const Asset& asset,
@@ -48,6 +50,7 @@ public:
         return real_->collections(types, subtype);
     }
     mutable std::atomic<int> lookups{0};
+    std::function<void()> onIndexing;
 
 private:
     std::shared_ptr<PhotoLibraryRepositoryType> real_;
@@ -213,6 +216,42 @@ TEST_F(SharedImageLookupTest, LookupBeforeTheLibraryWasAskedForWaitsForTheAnswer
 
     const Outcome outcome = lookup({{"IMG_0001", localTime(2024, 6, 1, 12, 0, 0)}});
 
+    ASSERT_FALSE(outcome.error) << localizedDescription(*outcome.error);
+    EXPECT_EQ(outcome.paths, std::vector<std::string>{"IMG_0001.JPG"});
+}
+
+// A window started by a link at start-up looks up while the library is still reading its
+// folders: the lookup waits for the scan instead of answering from half an index.
+TEST_F(SharedImageLookupTest, LookupDuringAScanWaitsForItToFinish) {
+    photo("IMG_0001.JPG", "2024:06:01 10:00:00");
+    // Holds the scan once it has walked the folder, until the lookup asks how indexing goes
+    // (or the test ends): a lookup that does not ask finds the photo not yet read.
+    struct Gate {
+        std::promise<void> promise;
+        std::shared_future<void> opened = promise.get_future().share();
+        std::once_flag once;
+        void open() {
+            std::call_once(once, [this] { promise.set_value(); });
+        }
+        ~Gate() { open(); }
+    };
+    auto gate = std::make_shared<Gate>();
+    kit::photos::PhotoLibraryOptions options;
+    options.databaseFile = root() / "index" / "library.sqlite";
+    options.watchFolders = false;
+    const kit::photos::FolderGrant grant{kit::photos::FolderGrant::Scope::wholeLibrary, {photos()}};
+    options.prompt = [grant](std::function<void(kit::photos::FolderGrant)> reply) { reply(grant); };
+    options.afterScanBatch = [opened = gate->opened](const kit::photos::IndexingProgress& p) {
+        if (p.done == 0) opened.wait();
+    };
+    auto library = std::make_shared<kit::photos::PhotoLibrary>(std::move(options));
+    repository_ = std::make_shared<CountingRepository>(
+        std::make_shared<PhotoLibraryRepository>(library, nullptr));
+    repository_->onIndexing = [gate] { gate->open(); };
+
+    const Outcome outcome = lookup({{"IMG_0001", localTime(2024, 6, 1, 12, 0, 0)}});
+
+    gate->open();
     ASSERT_FALSE(outcome.error) << localizedDescription(*outcome.error);
     EXPECT_EQ(outcome.paths, std::vector<std::string>{"IMG_0001.JPG"});
 }

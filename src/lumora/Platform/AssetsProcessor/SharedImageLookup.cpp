@@ -66,6 +66,15 @@ rx::Single<std::vector<Asset>> GetAssetsForSharedImageInfoFromHolder::getAssets(
                 return rx::Single<Result>::error(
                     std::make_exception_ptr(LumoraError::photoLibraryNoAuthorization()));
             }
-            return repository->assets(infos);
+            // A photo handed over at start-up may be one the library is still reading.
+            return repository->indexing()
+                .filter([](const kit::photos::IndexingProgress& progress) {
+                    return !progress.scanning;
+                })
+                .take(1)
+                .asSingle()
+                .flatMap([repository, infos](const kit::photos::IndexingProgress&) {
+                    return repository->assets(infos);
+                });
         });
 }

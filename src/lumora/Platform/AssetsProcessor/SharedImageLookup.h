@@ -26,7 +26,8 @@ std::optional<kit::photos::CreationDateRange> sharedImageDayWindow(
 // Takes the first answer of the repository's authorization (waiting while the library has not
 // been asked, as the stream asks it): unless it is full access, fails with
 // LumoraError::photoLibraryNoAuthorization before anything is fetched (limited access is not
-// enough: the shared photo may lie outside the chosen folders). Then the repository's lookup.
+// enough: the shared photo may lie outside the chosen folders). Then, once the library is not
+// indexing, the repository's lookup.
 class GetAssetsForSharedImageInfoFromHolder : public virtual PhotoLibraryRepositoryHolderType,
                                               public virtual GetAssetsForSharedImageInfoUseCase {
 public:
