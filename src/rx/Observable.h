@@ -111,6 +111,9 @@ public:
 
     // Emits a value once `dueTime` passed without a newer one; completion flushes it at once.
     Observable debounce(Scheduler::Duration dueTime, SchedulerPtr scheduler) const;
+    // Passes a value at once, then at most one per `interval`: the latest of those that came
+    // meanwhile, at the interval's end. Completion flushes the one waiting; errors drop it.
+    Observable throttleLatest(Scheduler::Duration interval, SchedulerPtr scheduler) const;
     // Shifts values and completion by `dueTime`, keeping their order; errors pass at once.
     Observable delay(Scheduler::Duration dueTime, SchedulerPtr scheduler) const;
     Observable delaySubscription(Scheduler::Duration dueTime, SchedulerPtr scheduler) const;

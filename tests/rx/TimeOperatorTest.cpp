@@ -37,6 +37,36 @@ TEST_F(TimeOperatorTest, DebounceDropsThePendingValueOnError) {
     EXPECT_EQ(observer.events(), std::vector<Recorded<int>>{error(220ms, failure)});
 }
 
+// 1 passes at once; 2 and 3 come within its interval and 3, the latest, ends it at 260; 4 comes
+// in the interval 3 opened and ends it at 310; 5 after a quiet interval passes at once, and
+// completion flushes 6.
+TEST_F(TimeOperatorTest, ThrottleLatestPassesOneValuePerIntervalTheLatestAtItsEnd) {
+    auto source = scheduler->createHotObservable<int>(
+        {next(210ms, 1), next(220ms, 2), next(230ms, 3), next(270ms, 4), next(400ms, 5),
+         next(420ms, 6), completed(430ms)});
+    auto observer =
+        scheduler->start([&] { return source.asObservable().throttleLatest(50ms, scheduler); });
+
+    EXPECT_EQ(observer.events(),
+              (std::vector<Recorded<int>>{next(210ms, 1), next(260ms, 3), next(310ms, 4),
+                                          next(400ms, 5), next(430ms, 6), completed(430ms)}));
+}
+
+TEST_F(TimeOperatorTest, ThrottleLatestDropsTheWaitingValueOnErrorAndStopsAtDispose) {
+    auto failing = scheduler->createHotObservable<int>(
+        {next(210ms, 1), next(220ms, 2), error(230ms, failure)});
+    auto failed =
+        scheduler->start([&] { return failing.asObservable().throttleLatest(50ms, scheduler); });
+    EXPECT_EQ(failed.events(), (std::vector<Recorded<int>>{next(210ms, 1), error(230ms, failure)}));
+
+    auto later = std::make_shared<rx::VirtualTimeScheduler>();
+    auto source = later->createHotObservable<int>({next(210ms, 1), next(220ms, 2)});
+    auto disposed = later->start([&] { return source.asObservable().throttleLatest(50ms, later); },
+                                 100ms, 200ms, 230ms);
+    EXPECT_EQ(disposed.events(), std::vector<Recorded<int>>{next(210ms, 1)});
+    EXPECT_FALSE(later->hasPendingWork());
+}
+
 TEST_F(TimeOperatorTest, DelayShiftsValuesAndCompletionButNotErrors) {
     auto completing =
         scheduler->createHotObservable<int>({next(210ms, 1), next(240ms, 2), completed(300ms)});

@@ -1,5 +1,5 @@
-// Observable: debounce, delay, delaySubscription and timeout. Every one takes the scheduler that
-// owns its clock, so tests run them on virtual time.
+// Observable: debounce, throttleLatest, delay, delaySubscription and timeout. Every one takes the
+// scheduler that owns its clock, so tests run them on virtual time.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +73,81 @@ private:
     const SchedulerPtr scheduler_;
     std::optional<T> pending_;
     std::uint64_t latest_ = 0;
+    bool done_ = false;
+    SerialDisposable timer_;
+};
+
+template <class T>
+class ThrottleState : public std::enable_shared_from_this<ThrottleState<T>> {
+public:
+    ThrottleState(Observer<T> downstream, Scheduler::Duration interval, SchedulerPtr scheduler)
+        : downstream_(std::move(downstream)),
+          interval_(interval),
+          scheduler_(std::move(scheduler)) {}
+
+    void next(const T& value) {
+        std::lock_guard lock(gate_);
+        if (done_) return;
+        if (waiting_) {
+            pending_ = value;
+            return;
+        }
+        downstream_.onNext(value);
+        wait();
+    }
+    void complete() {
+        {
+            std::lock_guard lock(gate_);
+            if (done_) return;
+            done_ = true;
+            if (pending_) {
+                T value = std::move(*pending_);
+                pending_.reset();
+                downstream_.onNext(value);
+            }
+            downstream_.onCompleted();
+        }
+        timer_.dispose();
+    }
+    void fail(const Error& error) {
+        {
+            std::lock_guard lock(gate_);
+            if (done_) return;
+            done_ = true;
+            pending_.reset();
+            downstream_.onError(error);
+        }
+        timer_.dispose();
+    }
+
+    const SerialDisposable& timer() const { return timer_; }
+
+private:
+    // Under gate_.
+    void wait() {
+        waiting_ = true;
+        timer_.set(scheduler_->scheduleAfter(
+            interval_, [self = this->shared_from_this()] { self->intervalEnded(); }));
+    }
+    void intervalEnded() {
+        std::lock_guard lock(gate_);
+        if (done_) return;
+        if (!pending_) {
+            waiting_ = false;
+            return;
+        }
+        T value = std::move(*pending_);
+        pending_.reset();
+        downstream_.onNext(value);
+        wait();
+    }
+
+    std::recursive_mutex gate_;
+    const Observer<T> downstream_;
+    const Scheduler::Duration interval_;
+    const SchedulerPtr scheduler_;
+    std::optional<T> pending_;
+    bool waiting_ = false;
     bool done_ = false;
     SerialDisposable timer_;
 };
@@ -206,6 +281,20 @@ template <class T>
 Observable<T> Observable<T>::debounce(Scheduler::Duration dueTime, SchedulerPtr scheduler) const {
     return create([source = *this, dueTime, scheduler](Observer<T> o) {
         auto state = std::make_shared<detail::DebounceState<T>>(std::move(o), dueTime, scheduler);
+        CompositeDisposable group;
+        group.add(state->timer().asDisposable());
+        group.add(source.subscribe(Observer<T>{[state](const T& v) { state->next(v); },
+                                               [state](Error e) { state->fail(e); },
+                                               [state] { state->complete(); }}));
+        return group.asDisposable();
+    });
+}
+
+template <class T>
+Observable<T> Observable<T>::throttleLatest(Scheduler::Duration interval,
+                                            SchedulerPtr scheduler) const {
+    return create([source = *this, interval, scheduler](Observer<T> o) {
+        auto state = std::make_shared<detail::ThrottleState<T>>(std::move(o), interval, scheduler);
         CompositeDisposable group;
         group.add(state->timer().asDisposable());
         group.add(source.subscribe(Observer<T>{[state](const T& v) { state->next(v); },

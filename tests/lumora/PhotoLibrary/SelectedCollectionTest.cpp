@@ -50,6 +50,7 @@ TEST_F(SelectedCollectionTest, StartsAtTheUserLibraryFollowsChoicesAndResetsWhen
         ASSERT_TRUE(first.waitForValues(1));
         EXPECT_EQ(first.values()[0].subtype, CollectionSubtype::smartAlbumUserLibrary);
 
+        library->waitUntilIndexed();  // the album is there once its folder was read
         auto album = folderAlbum(*library, trip);
         context.setSelectedCollection(album);
         context.setSelectedCollection(album);  // the same album again is not news

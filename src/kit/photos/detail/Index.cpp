@@ -103,7 +103,10 @@ void Index::migrate() {
 
 std::optional<Fingerprint> Index::fingerprint(const std::string& path) {
     Statement& s = fingerprint_->reset().bind(1, path);
-    if (!s.step()) return std::nullopt;
+    if (!s.step()) {
+        s.reset();
+        return std::nullopt;
+    }
     Fingerprint f{s.text(0), s.int64(1), s.int64(2), s.int64(3), s.int64(4), s.int64(5)};
     s.reset();
     return f;
@@ -195,7 +198,11 @@ std::vector<std::string> Index::removeUnder(const std::string& folder) {
 
 std::optional<FileRecord> Index::record(const std::string& id) {
     Statement& s = record_->reset().bind(1, id);
-    if (!s.step()) return std::nullopt;
+    // Reset on every path: an open statement would pin the connection's view of the index.
+    if (!s.step()) {
+        s.reset();
+        return std::nullopt;
+    }
     FileRecord r;
     r.id = s.text(0);
     r.path = s.text(1);

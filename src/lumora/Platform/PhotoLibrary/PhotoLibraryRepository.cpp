@@ -156,7 +156,10 @@ rx::Observable<FetchResultCollection> PhotoLibraryRepository::assets(
             .subscribeOn(background)
             .observeOn(background);
     };
+    // A scan announces a batch every moment; each fetch rebuilds the whole grid, so a burst of
+    // changes is fetched at most twice a second, the first at once.
     return observer->didChange()
+        .throttleLatest(std::chrono::milliseconds(500), background_)
         .startWith(rx::Unit{})
         .flatMapLatest([fetch](const rx::Unit&) { return fetch(); })
         .map([observer](const Fetched& fetched) {
