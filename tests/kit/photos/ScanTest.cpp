@@ -257,6 +257,30 @@ TEST_F(ScanTest, RecentlyAddedCountsFromEachFilesOwnTimeNotTheFirstScan) {
     EXPECT_EQ(filenames(library->fetchAssets(recent)), std::vector<std::string>{"new.jpg"});
 }
 
+// A program that rewrites a photo in place empties it first; a scan that meets it empty keeps
+// the photo as it was, and the rewritten file is the same photo.
+TEST_F(ScanTest, APhotoMetWhileItIsRewrittenInPlaceKeepsItsIdentifier) {
+    const fs::path lib = folder("lib");
+    writeJpeg(lib / "a.jpg", {"2021:03:04 05:06:07", "Z", std::nullopt});
+    std::string bytes;
+    {
+        std::ifstream in(lib / "a.jpg", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto library = open(whole({lib}));
+    ASSERT_EQ(request(*library), Status::authorized);
+    const AssetCollection all = smartAlbum(*library, CollectionSubtype::smartAlbumUserLibrary);
+    const auto before = library->fetchAssets(all).localIdentifiers();
+    ASSERT_EQ(before.size(), 1u);
+
+    std::ofstream(lib / "a.jpg", std::ios::binary | std::ios::trunc).close();
+    library->rescan();
+    EXPECT_EQ(library->fetchAssets(all).localIdentifiers(), before);
+    std::ofstream(lib / "a.jpg", std::ios::binary | std::ios::trunc) << bytes;
+    library->rescan();
+    EXPECT_EQ(library->fetchAssets(all).localIdentifiers(), before);
+}
+
 TEST_F(ScanTest, ALibraryFolderMovedKeepsItsGrantAndItsPhotosTheirIdentifiers) {
     const fs::path before = folder("Holiday");
     const fs::path inside = folder("Holiday/Beach");

@@ -248,6 +248,9 @@ std::optional<Core::Pending> Core::examine(const fs::path& file,
         ::stat(sidecar.c_str(), &sidecarStat) == 0 ? nanos(sidecarStat.st_mtim) : 0;
     const std::int64_t mtime = nanos(st.stx_mtime);
     const auto size = static_cast<std::int64_t>(st.stx_size);
+    // An empty file is one being written (a program rewriting a photo in place truncates it
+    // first): it is decided on once it has content, and a photo it was keeps its identity.
+    if (size == 0) return std::nullopt;
     if (known && !force && known->size == size && known->mtimeNs == mtime &&
         known->sidecarMtimeNs == sidecarMtime) {
         return std::nullopt;
