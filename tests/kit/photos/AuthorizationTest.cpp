@@ -185,9 +185,8 @@ TEST_F(AuthorizationTest, TheLastReferenceMayGoInsideAHandler) {
     auto gone = keeper->gone.get_future();
     PhotoLibrary* library = keeper->library.get();
     std::promise<Status> answered;
-    library->requestAuthorization([&answered, keeper = std::move(keeper)](Status s) mutable {
-        answered.set_value(s);
-    });
+    library->requestAuthorization(
+        [&answered, keeper = std::move(keeper)](Status s) mutable { answered.set_value(s); });
     auto status = answered.get_future();
     ASSERT_EQ(status.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(status.get(), Status::authorized);
