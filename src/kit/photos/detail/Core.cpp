@@ -42,6 +42,18 @@ std::int64_t nanos(const struct statx_timestamp& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+fs::path sidecarOf(const fs::path& file) {
+    fs::path sidecar = file;
+    sidecar += ".xmp";
+    return sidecar;
+}
+
+// Zero for a file that is not there.
+std::int64_t mtimeOrZero(const fs::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? nanos(st.st_mtim) : 0;
+}
+
 // One file whatever its name: a rename or move keeps all four.
 std::string fileKey(std::int64_t device, std::int64_t inode, std::int64_t size,
                     std::int64_t mtime) {
@@ -241,11 +253,8 @@ std::optional<Core::Pending> Core::examine(const fs::path& file,
         !S_ISREG(st.stx_mode)) {
         return std::nullopt;
     }
-    fs::path sidecar = file;
-    sidecar += ".xmp";
-    struct stat sidecarStat {};
-    const std::int64_t sidecarMtime =
-        ::stat(sidecar.c_str(), &sidecarStat) == 0 ? nanos(sidecarStat.st_mtim) : 0;
+    const fs::path sidecar = sidecarOf(file);
+    const std::int64_t sidecarMtime = mtimeOrZero(sidecar);
     const std::int64_t mtime = nanos(st.stx_mtime);
     const auto size = static_cast<std::int64_t>(st.stx_size);
     // An empty file is one being written (a program rewriting a photo in place truncates it
@@ -403,11 +412,7 @@ ChangeSet Core::scan(const BatchHandler& onBatch, const std::atomic<bool>* stop)
             if (!seen.insert(key).second) return;  // nested grants meet the same file twice
             struct stat st {};
             if (::stat(file.c_str(), &st) != 0) return;
-            fs::path sidecar = file;
-            sidecar += ".xmp";
-            struct stat sidecarStat {};
-            const std::int64_t sidecarMtime =
-                ::stat(sidecar.c_str(), &sidecarStat) == 0 ? nanos(sidecarStat.st_mtim) : 0;
+            const std::int64_t sidecarMtime = mtimeOrZero(sidecarOf(file));
             const std::int64_t mtime = nanos(st.st_mtim);
             const auto known = existing.find(key);
             if (known != existing.end()) {
