@@ -12,28 +12,8 @@ using kit::photos::Asset;
 
 namespace {
 
-std::vector<std::string> names(const FetchResultCollection& collection) {
-    std::vector<std::string> result;
-    for (const Asset& asset : collection) result.push_back(asset.originalFilename);
-    return result;
-}
-
 // Trip holds two photos, Home one; the whole library is granted and indexed.
-class AlbumChangesTest : public PhotoLibraryTest {
-protected:
-    void SetUp() override {
-        trip = folder("Trip");
-        home = folder("Home");
-        writeJpeg(trip / "beach.jpg", localTime(2023, 7, 1));
-        writeJpeg(trip / "dunes.jpg", localTime(2023, 7, 3));
-        writeJpeg(home / "garden.jpg", localTime(2023, 5, 1));
-        library = openLibrary(whole());
-        drain(*library);
-    }
-
-    std::filesystem::path trip, home;
-    std::shared_ptr<kit::photos::PhotoLibrary> library;
-};
+class AlbumChangesTest : public TwoAlbumsTest {};
 
 // A photo is added while the album's stream starts. Whatever the background work has done by
 // then (the fetch run but its result not yet watched, above all), the stream ends on the album

@@ -21,32 +21,8 @@ namespace {
 using Context = RepositoryContext<ObserveCollectionAssetsFromHolder, GetAllCollectionsFromHolder,
                                   GetLastAssetInCollectionFromHolder>;
 
-std::vector<std::string> names(const FetchResultCollection& collection) {
-    std::vector<std::string> result;
-    for (const Asset& asset : collection) result.push_back(asset.originalFilename);
-    return result;
-}
-
 // Two albums: Trip with two photos, Home with one, all granted as the whole library.
-class AlbumAssetsTest : public PhotoLibraryTest {
-protected:
-    void SetUp() override {
-        trip = folder("Trip");
-        home = folder("Home");
-        writeJpeg(trip / "beach.jpg", localTime(2023, 7, 1));
-        writeJpeg(trip / "dunes.jpg", localTime(2023, 7, 3));
-        writeJpeg(home / "garden.jpg", localTime(2023, 5, 1));
-        library = openLibrary(whole());
-        std::promise<void> granted;
-        library->requestAuthorization(
-            [&](kit::photos::AuthorizationStatus) { granted.set_value(); });
-        granted.get_future().wait();
-        library->waitUntilIndexed();
-    }
-
-    std::filesystem::path trip, home;
-    std::shared_ptr<kit::photos::PhotoLibrary> library;
-};
+class AlbumAssetsTest : public TwoAlbumsTest {};
 
 // The watched album re-emits only for changes that touch it: a photo added elsewhere is ignored,
 // a photo added to it comes back newest first with the new count.

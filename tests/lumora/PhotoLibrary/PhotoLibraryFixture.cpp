@@ -64,6 +64,22 @@ void PhotoLibraryTest::drain(PhotoLibrary& library) {
     library.waitUntilIndexed();
 }
 
+void TwoAlbumsTest::SetUp() {
+    trip = folder("Trip");
+    home = folder("Home");
+    writeJpeg(trip / "beach.jpg", localTime(2023, 7, 1));
+    writeJpeg(trip / "dunes.jpg", localTime(2023, 7, 3));
+    writeJpeg(home / "garden.jpg", localTime(2023, 5, 1));
+    library = openLibrary(whole());
+    drain(*library);
+}
+
+std::vector<std::string> names(const FetchResultCollection& collection) {
+    std::vector<std::string> result;
+    for (const kit::photos::Asset& asset : collection) result.push_back(asset.originalFilename);
+    return result;
+}
+
 AssetCollection PhotoLibraryTest::folderAlbum(PhotoLibrary& library, const fs::path& folder) {
     auto albums = library.fetchAssetCollections(CollectionType::album, CollectionSubtype::any);
     for (const auto& album : albums.objects()) {

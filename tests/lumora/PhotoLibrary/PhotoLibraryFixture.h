@@ -157,6 +157,18 @@ private:
     std::shared_ptr<int> prompts_ = std::make_shared<int>(0);
 };
 
+// Trip holds two photos, Home one; the whole library is granted and indexed.
+class TwoAlbumsTest : public PhotoLibraryTest {
+protected:
+    void SetUp() override;
+
+    fs::path trip, home;
+    std::shared_ptr<kit::photos::PhotoLibrary> library;
+};
+
+// The assets' file names, in the collection's order.
+std::vector<std::string> names(const FetchResultCollection& collection);
+
 // A scene context offering `UseCases` over one photo library repository, as the app's contexts do.
 template <class... UseCases>
 class RepositoryContext : public UseCases... {
