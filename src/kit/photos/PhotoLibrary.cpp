@@ -270,11 +270,21 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
                     grant = to / below;  // a grant inside the one that moved went along
                 }
             }
-            core->setGrant(core->status(), grants);
             options.log("kit::photos: the library folder " + from.string() + " moved to " +
                         to.string());
-            watchGrants();
+            regrant(core->status(), grants);
+            return;
         }
+        startScan();
+        announceState();
+    }
+
+    // On the queue. Records the grant, watches its folders and reads them again; the scan,
+    // which also drops what a narrower grant no longer covers, starts before the new grant is
+    // announced, so whoever hears of it sees the scan coming.
+    void regrant(AuthorizationStatus status, const std::vector<fs::path>& folders) {
+        core->setGrant(status, folders);
+        watchGrants();
         startScan();
         announceState();
     }
@@ -413,12 +423,7 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
                              : AuthorizationStatus::limited;
             }
         }
-        core->setGrant(status, folders);
-        watchGrants();
-        // Also drops what a narrower grant no longer covers. Started before the new grant is
-        // announced, so whoever hears of it sees the scan coming.
-        startScan();
-        announceState();
+        regrant(status, folders);
         return status;
     }
 
@@ -532,10 +537,7 @@ void PhotoLibrary::addLimitedFolders(std::vector<fs::path> folders,
                     all.push_back(std::move(folder));
                 }
             }
-            impl->core->setGrant(status, all);
-            impl->watchGrants();
-            impl->startScan();
-            impl->announceState();
+            impl->regrant(status, all);
         }
         if (completion) completion(status);
     });
