@@ -1,5 +1,7 @@
 // Writes the benchmark corpus.
-//   photos_corpus DIR COUNT [THREADS]   makes DIR/photo-0001.jpg ...; files already there are kept
+//   photos_corpus DIR COUNT [THREADS [WxH]]
+//                                       makes DIR/photo-0001.jpg ...; files already there are kept;
+//                                       WxH makes smaller photos than the camera's 4000x3000
 //   photos_corpus link FROM TO COUNT    hard-links FROM's photos as COUNT distinct files, in
 //                                       folders of 500, so an index sees a large library
 #include <algorithm>
@@ -42,7 +44,13 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "link")
         return link(argv[2], argv[3], std::atoi(argv[4]));
     if (argc < 3) {
-        std::fprintf(stderr, "usage: photos_corpus DIR COUNT [THREADS] | link FROM TO COUNT\n");
+        std::fprintf(stderr,
+                     "usage: photos_corpus DIR COUNT [THREADS [WxH]] | link FROM TO COUNT\n");
+        return 2;
+    }
+    lumora::bench::CorpusPhotoOptions shape;
+    if (argc > 4 && std::sscanf(argv[4], "%dx%d", &shape.width, &shape.height) != 2) {
+        std::fprintf(stderr, "photos_corpus: size %s is not WxH\n", argv[4]);
         return 2;
     }
     const std::filesystem::path dir = argv[1];
@@ -61,8 +69,9 @@ int main(int argc, char** argv) {
                 if (std::filesystem::exists(file)) continue;
                 const auto partial = dir / (std::string(".") + name);
                 try {
-                    lumora::bench::writeCorpusPhoto(partial,
-                                                    {.seed = static_cast<std::uint32_t>(i)});
+                    auto options = shape;
+                    options.seed = static_cast<std::uint32_t>(i);
+                    lumora::bench::writeCorpusPhoto(partial, options);
                     std::filesystem::rename(partial, file);
                 } catch (const std::exception& error) {
                     std::fprintf(stderr, "photos_corpus: %s\n", error.what());
