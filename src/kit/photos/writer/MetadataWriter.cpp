@@ -8,11 +8,15 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <string_view>
 
+#include "kit/photos/writer/WriteBatch.h"
 #include "kit/photos/writer/detail/ExivEdit.h"
 #include "kit/photos/writer/detail/HeifMetadata.h"
+#include "kit/photos/writer/detail/JpegLayout.h"
 #include "kit/photos/writer/detail/LocationScan.h"
 #include "kit/photos/writer/detail/PendingFile.h"
+#include "kit/photos/writer/detail/StagedEdit.h"
 #include "kit/photos/writer/detail/VideoMetadata.h"
 
 namespace kit::photos {
@@ -21,6 +25,7 @@ namespace fs = std::filesystem;
 using detail::makeError;
 using detail::Original;
 using detail::PendingFile;
+using detail::StagedEdit;
 
 namespace {
 
@@ -37,7 +42,7 @@ bool isInPlaceType(int type) {
            type == Exiv2::ImageType::tiff || type == Exiv2::ImageType::webp;
 }
 
-std::span<const std::byte> asBytes(const std::string& text) {
+std::span<const std::byte> asBytes(std::string_view text) {
     return std::as_bytes(std::span(text.data(), text.size()));
 }
 
@@ -53,27 +58,62 @@ WriteError notRemovable(const fs::path& file) {
                          "copy without location was made");
 }
 
-// A new version of a file, written and waiting to take the original's place.
+// A new version of a file, written and sealed, waiting to take the original's place.
 struct Replacement {
     Original original;
     std::unique_ptr<PendingFile> pending;
-
-    std::optional<WriteError> commit() { return pending->replace(original); }
 };
 
-std::variant<std::unique_ptr<PendingFile>, WriteError> pendingWith(const fs::path& destination,
-                                                                   const std::string& bytes) {
-    auto pending = PendingFile::create(destination);
+using Fill = std::function<std::optional<WriteError>(PendingFile&)>;
+
+std::variant<Replacement, WriteError> stage(const Original& original, const Fill& fill) {
+    auto pending = PendingFile::create(original.path);
     if (auto* error = std::get_if<WriteError>(&pending)) return *error;
     auto& file = std::get<std::unique_ptr<PendingFile>>(pending);
-    if (auto error = file->write(asBytes(bytes))) return *error;
-    return std::move(file);
+    if (auto error = fill(*file)) return *error;
+    if (const int error = file->seal(original.status, original.path)) {
+        return detail::ioError("cannot write the new version of", original.named, error);
+    }
+    return Replacement{original, std::move(file)};
 }
 
-std::variant<Replacement, WriteError> stage(const Original& original, const std::string& bytes) {
-    auto pending = pendingWith(original.path, bytes);
-    if (auto* error = std::get_if<WriteError>(&pending)) return *error;
-    return Replacement{original, std::get<std::unique_ptr<PendingFile>>(std::move(pending))};
+std::variant<Replacement, WriteError> stageBytes(const Original& original,
+                                                 const std::string& bytes) {
+    return stage(original, [&](PendingFile& file) { return file.write(asBytes(bytes)); });
+}
+
+// The staged edit of `named` that puts `file` in place, then `sidecar`, so that both carry the
+// new values.
+StagedEdit replacing(const fs::path& named, Replacement file, std::optional<Replacement> sidecar) {
+    StagedEdit edit;
+    edit.named = named;
+    edit.replaces = {named, file.original.named, file.original.path};
+    PendingFile* fileVersion = file.pending.get();
+    edit.files.push_back(std::move(file.pending));
+    std::optional<std::pair<PendingFile*, Original>> sidecarVersion;
+    if (sidecar) {
+        edit.replaces.push_back(sidecar->original.named);
+        edit.replaces.push_back(sidecar->original.path);
+        sidecarVersion.emplace(sidecar->pending.get(), sidecar->original);
+        edit.files.push_back(std::move(sidecar->pending));
+    }
+    edit.install = [named, fileVersion, original = std::move(file.original),
+                    sidecarVersion](std::vector<fs::path>& folders) -> WriteResult<fs::path> {
+        if (auto error = fileVersion->putInPlaceOf(original)) return *error;
+        folders.push_back(detail::folderOf(original.path));
+        if (sidecarVersion) {
+            auto& [version, sidecarOriginal] = *sidecarVersion;
+            if (auto error = version->putInPlaceOf(sidecarOriginal)) {
+                error->localizedDescription =
+                    "the new values are in " + original.named.string() +
+                    ", but not in its sidecar: " + error->localizedDescription;
+                return *error;
+            }
+            folders.push_back(detail::folderOf(sidecarOriginal.path));
+        }
+        return named;
+    };
+    return edit;
 }
 
 fs::path copyName(const fs::path& file, int attempt) {
@@ -85,43 +125,57 @@ fs::path copyName(const fs::path& file, int attempt) {
     return file.parent_path() / name;
 }
 
-// Writes what `fill` puts into a pending file under the first free copy name beside the file
-// as the caller named it, with the original's permissions and extended attributes.
-WriteResult<fs::path> writeCopy(
-    const Original& original, const std::function<std::optional<WriteError>(PendingFile&)>& fill) {
-    auto pending = PendingFile::create(copyName(original.named, 1));
-    if (auto* error = std::get_if<WriteError>(&pending)) return *error;
-    auto& file = *std::get<std::unique_ptr<PendingFile>>(pending);
-    if (auto error = fill(file)) {
-        error->localizedDescription =
-            "cannot copy " + original.named.string() + ": " + error->localizedDescription;
-        return *error;
+std::optional<WriteError> copySidecar(const fs::path& file, const fs::path& copy);
+
+// The file a copy of `original` is written into before it gets its name.
+std::variant<std::unique_ptr<PendingFile>, WriteError> pendingCopy(const Original& original) {
+    return PendingFile::create(copyName(original.named, 1));
+}
+
+// The staged copy: `copy` (written) with the original's permissions and extended attributes,
+// put under the first free copy name beside the file as the caller named it, with a copy of its
+// sidecar. The rename refuses a taken name, so a copy made meanwhile by someone else is never
+// lost.
+std::variant<StagedEdit, WriteError> stagedCopy(const Original& original,
+                                                std::unique_ptr<PendingFile> copy) {
+    if (const int error = copy->seal(original.status, original.path)) {
+        return detail::ioError("cannot copy", original.named, error);
     }
-    // The rename refuses a taken name, so a copy made meanwhile by someone else is never lost.
-    for (int attempt = 1; attempt < 10000; ++attempt) {
-        const fs::path target = copyName(original.named, attempt);
-        const int error =
-            file.commit(target, original.status, PendingFile::Mode::createNew, original.path);
-        if (error == 0) return target;
-        if (error != EEXIST) {
-            return detail::ioError("cannot copy " + original.named.string() + " to", target, error);
+    StagedEdit edit;
+    edit.named = original.named;
+    PendingFile* version = copy.get();
+    edit.files.push_back(std::move(copy));
+    edit.install =
+        [version, named = original.named](std::vector<fs::path>& folders) -> WriteResult<fs::path> {
+        for (int attempt = 1; attempt < 10000; ++attempt) {
+            const fs::path target = copyName(named, attempt);
+            const int error = version->putAt(target, PendingFile::Mode::createNew);
+            if (error == EEXIST) continue;
+            if (error != 0) {
+                return detail::ioError("cannot copy " + named.string() + " to", target, error);
+            }
+            folders.push_back(detail::folderOf(target));
+            if (auto failed = copySidecar(named, target)) return *failed;
+            return target;
         }
-    }
-    return makeError(WriteErrorCode::ioFailure,
-                     "no free name for a copy of " + original.named.string());
+        return makeError(WriteErrorCode::ioFailure, "no free name for a copy of " + named.string());
+    };
+    return edit;
 }
 
 using ImageEdit = std::function<std::optional<WriteError>(Exiv2::Image&)>;
 using XmpEdit = std::function<void(Exiv2::XmpData&)>;
+// Takes the rewritten bytes while they are still Exiv2's; they are gone once it returns.
+using Sink = std::function<std::optional<WriteError>(std::string_view)>;
 
-// Reads the file into memory, lets Exiv2 rewrite the metadata there and returns the new bytes;
-// the file itself is never opened for writing by Exiv2.
-std::variant<std::string, WriteError> rewrittenInMemory(const fs::path& file,
-                                                        const std::string& bytes,
-                                                        const std::function<bool(int)>& acceptType,
-                                                        const ImageEdit& edit) {
+// Lets Exiv2 rewrite the metadata of the file's bytes in memory and hands the new bytes to
+// `sink`; the file itself is never opened for writing by Exiv2.
+std::optional<WriteError> rewriteInMemory(const fs::path& file, std::string_view bytes,
+                                          const std::function<bool(int)>& acceptType,
+                                          const ImageEdit& edit, const Sink& sink) {
     detail::initExiv2();
     try {
+        // Read in place: Exiv2 copies nothing until it writes.
         auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
                                                static_cast<long>(bytes.size()));
         if (!image.get() || !acceptType(image->imageType())) {
@@ -133,19 +187,68 @@ std::variant<std::string, WriteError> rewrittenInMemory(const fs::path& file,
         image->writeMetadata();
         Exiv2::BasicIo& io = image->io();
         if (io.open() != 0) throw Exiv2::Error(Exiv2::kerDataSourceOpenFailed, "memory");
-        std::string out(static_cast<std::size_t>(io.size()), '\0');
-        const long read =
-            io.read(reinterpret_cast<Exiv2::byte*>(out.data()), static_cast<long>(out.size()));
+        // The memory Exiv2 wrote into, without a copy.
+        const Exiv2::byte* data = io.size() > 0 ? io.mmap() : nullptr;
+        auto result = sink(std::string_view(reinterpret_cast<const char*>(data), io.size()));
+        if (data) io.munmap();
         io.close();
-        if (read != static_cast<long>(out.size())) {
-            return makeError(WriteErrorCode::ioFailure, "short rewrite of " + file.string());
-        }
-        return out;
+        return result;
     } catch (const Exiv2::AnyError& error) {
         return exivError(file, error);
     } catch (const std::exception& error) {
         return exivError(file, error);
     }
+}
+
+// The JPEG's new version without its image data passing through memory: Exiv2 rewrites what
+// comes before the first scan, and the scan onwards is copied from the original in the kernel.
+// std::nullopt when the file is not laid out for that; the caller then rewrites it whole.
+std::optional<Replacement> splicedJpeg(const Original& original, int fd, const ImageEdit& edit) {
+    const auto size = static_cast<std::size_t>(original.status.st_size);
+    // The scan's header and a little of its data go along, so that Exiv2 sees a whole head
+    // and its output can be checked to end where the copied part begins.
+    constexpr std::size_t kOverlap = 16;
+    std::string head;
+    detail::ScanStart start;
+    for (std::size_t want = 64 * 1024;; want *= 4) {
+        const std::size_t until = std::min(want, size);
+        if (detail::readAt(fd, head.size(), until - head.size(), head, original.named)) {
+            return std::nullopt;
+        }
+        start = detail::findScanStart(head);
+        if (start.found != detail::ScanStart::Found::needMore) break;
+        if (until == size) return std::nullopt;
+    }
+    if (start.found != detail::ScanStart::Found::scan) return std::nullopt;
+    const std::size_t join = start.offset;
+    if (join + kOverlap > size) return std::nullopt;
+    if (head.size() < join + kOverlap &&
+        detail::readAt(fd, head.size(), join + kOverlap - head.size(), head, original.named)) {
+        return std::nullopt;
+    }
+    head.resize(join + kOverlap);
+    const std::string_view overlap(head.data() + join, kOverlap);
+
+    std::optional<Replacement> result;
+    const auto isJpeg = [](int type) { return type == Exiv2::ImageType::jpeg; };
+    const auto failed =
+        rewriteInMemory(original.named, head, isJpeg, edit, [&](std::string_view out) {
+            if (out.size() < kOverlap || out.substr(out.size() - kOverlap) != overlap) {
+                return std::optional<WriteError>();
+            }
+            auto staged = stage(original, [&](PendingFile& file) -> std::optional<WriteError> {
+                if (auto error = file.write(asBytes(out.substr(0, out.size() - kOverlap)))) {
+                    return error;
+                }
+                return file.copyRange(fd, join, size - join);
+            });
+            if (auto* error = std::get_if<WriteError>(&staged)) return std::optional(*error);
+            result = std::get<Replacement>(std::move(staged));
+            return std::optional<WriteError>();
+        });
+    // Whatever went wrong here, the whole-file rewrite tries again and says what it finds.
+    if (failed) return std::nullopt;
+    return result;
 }
 
 std::variant<Exiv2::XmpData, WriteError> decodeSidecar(const fs::path& sidecar,
@@ -197,64 +300,64 @@ std::variant<std::optional<Replacement>, WriteError> stageSidecarEdit(const fs::
     }
     auto encoded = encodeSidecar(sidecar, std::get<Exiv2::XmpData>(xmp));
     if (auto* error = std::get_if<WriteError>(&encoded)) return *error;
-    auto staged = stage(original, std::get<std::string>(encoded));
+    auto staged = stageBytes(original, std::get<std::string>(encoded));
     if (auto* error = std::get_if<WriteError>(&staged)) return *error;
     return std::optional<Replacement>(std::get<Replacement>(std::move(staged)));
 }
 
-// Puts the file's new version in place, then its sidecar's, so that both carry the new values.
-WriteResult<Written> commitWithSidecar(Replacement& file, std::optional<Replacement>& sidecar) {
-    if (auto error = file.commit()) return *error;
-    if (sidecar) {
-        if (auto error = sidecar->commit()) {
-            error->localizedDescription =
-                "the new values are in " + file.original.named.string() +
-                ", but not in its sidecar: " + error->localizedDescription;
+std::variant<StagedEdit, WriteError> editInPlace(const fs::path& file, const ImageEdit& edit,
+                                                 const XmpEdit& sidecarEdit) {
+    Original original;
+    auto handle = detail::openOriginal(file, original);
+    if (auto* error = std::get_if<WriteError>(&handle)) return *error;
+    const int fd = std::get<detail::FileHandle>(handle).get();
+    std::optional<Replacement> staged = splicedJpeg(original, fd, edit);
+    if (!staged) {
+        std::string bytes;
+        if (auto error = detail::readAt(fd, 0, static_cast<std::size_t>(original.status.st_size),
+                                        bytes, file)) {
             return *error;
         }
+        const auto failed =
+            rewriteInMemory(file, bytes, isInPlaceType, edit, [&](std::string_view out) {
+                auto whole = stage(
+                    original, [&](PendingFile& pending) { return pending.write(asBytes(out)); });
+                if (auto* error = std::get_if<WriteError>(&whole)) return std::optional(*error);
+                staged = std::get<Replacement>(std::move(whole));
+                return std::optional<WriteError>();
+            });
+        if (failed) return *failed;
     }
-    return Written{};
-}
-
-WriteResult<Written> editInPlace(const fs::path& file, const ImageEdit& edit,
-                                 const XmpEdit& sidecarEdit) {
-    Original original;
-    auto bytes = detail::readOriginal(file, original);
-    if (auto* error = std::get_if<WriteError>(&bytes)) return *error;
-    auto rewritten = rewrittenInMemory(file, std::get<std::string>(bytes), isInPlaceType, edit);
-    if (auto* error = std::get_if<WriteError>(&rewritten)) return *error;
     auto sidecar = stageSidecarEdit(file, sidecarEdit);
     if (auto* error = std::get_if<WriteError>(&sidecar)) return *error;
-    auto staged = stage(original, std::get<std::string>(rewritten));
-    if (auto* error = std::get_if<WriteError>(&staged)) return *error;
-    return commitWithSidecar(std::get<Replacement>(staged),
-                             std::get<std::optional<Replacement>>(sidecar));
+    return replacing(file, std::move(*staged),
+                     std::get<std::optional<Replacement>>(std::move(sidecar)));
 }
 
-WriteResult<Written> editVideo(const fs::path& file, const detail::VideoEdit& edit,
-                               const XmpEdit& sidecarEdit) {
+std::variant<StagedEdit, WriteError> editVideo(const fs::path& file, const detail::VideoEdit& edit,
+                                               const XmpEdit& sidecarEdit) {
     auto found = detail::findOriginal(file);
     if (auto* error = std::get_if<WriteError>(&found)) return *error;
-    Original& original = std::get<Original>(found);
-    auto pending = PendingFile::create(original.path);
-    if (auto* error = std::get_if<WriteError>(&pending)) return *error;
-    Replacement staged{original, std::get<std::unique_ptr<PendingFile>>(std::move(pending))};
-    if (auto error = detail::writeEditedVideo(original.path, *staged.pending, edit)) return *error;
+    const Original& original = std::get<Original>(found);
+    auto staged = stage(original, [&](PendingFile& pending) {
+        return detail::writeEditedVideo(original.path, pending, edit);
+    });
+    if (auto* error = std::get_if<WriteError>(&staged)) return *error;
     auto sidecar = stageSidecarEdit(file, sidecarEdit);
     if (auto* error = std::get_if<WriteError>(&sidecar)) return *error;
-    return commitWithSidecar(staged, std::get<std::optional<Replacement>>(sidecar));
+    return replacing(file, std::get<Replacement>(std::move(staged)),
+                     std::get<std::optional<Replacement>>(std::move(sidecar)));
 }
 
 // Edits of files whose metadata lives only in the sidecar: an existing sidecar is replaced, a
 // missing one is created (and one created meanwhile by another program is left alone).
-WriteResult<Written> editSidecar(const fs::path& file, const XmpEdit& edit) {
+std::variant<StagedEdit, WriteError> editSidecar(const fs::path& file, const XmpEdit& edit) {
     auto found = detail::findOriginal(file);
     if (auto* error = std::get_if<WriteError>(&found)) return *error;
     auto existing = stageSidecarEdit(file, edit);
     if (auto* error = std::get_if<WriteError>(&existing)) return *error;
     if (auto& staged = std::get<std::optional<Replacement>>(existing)) {
-        if (auto error = staged->commit()) return *error;
-        return Written{};
+        return replacing(file, std::move(*staged), std::nullopt);
     }
     const fs::path sidecar = sidecarPathFor(file);
     Exiv2::XmpData xmp;
@@ -265,21 +368,35 @@ WriteResult<Written> editSidecar(const fs::path& file, const XmpEdit& edit) {
     }
     auto encoded = encodeSidecar(sidecar, xmp);
     if (auto* error = std::get_if<WriteError>(&encoded)) return *error;
-    auto pending = pendingWith(sidecar, std::get<std::string>(encoded));
+    auto pending = PendingFile::create(sidecar);
     if (auto* error = std::get_if<WriteError>(&pending)) return *error;
+    auto& version = std::get<std::unique_ptr<PendingFile>>(pending);
+    if (auto error = version->write(asBytes(std::get<std::string>(encoded)))) return *error;
     // A new sidecar is a metadata file: readable like the photo, never executable.
     struct stat like = std::get<Original>(found).status;
     like.st_mode &= 0666;
-    const int error = std::get<std::unique_ptr<PendingFile>>(pending)->commit(
-        sidecar, like, PendingFile::Mode::createNew);
-    if (error == EEXIST) {
-        return makeError(WriteErrorCode::changedMeanwhile,
-                         sidecar.string() +
-                             " was created by another program while Lumora edited it; it "
-                             "keeps that program's version");
-    }
-    if (error != 0) return detail::ioError("cannot create", sidecar, error);
-    return Written{};
+    if (const int error = version->seal(like))
+        return detail::ioError("cannot create", sidecar, error);
+
+    StagedEdit staged;
+    staged.named = file;
+    staged.replaces = {file, sidecar};
+    PendingFile* created = version.get();
+    staged.files.push_back(std::move(version));
+    staged.install = [file, sidecar,
+                      created](std::vector<fs::path>& folders) -> WriteResult<fs::path> {
+        const int error = created->putAt(sidecar, PendingFile::Mode::createNew);
+        if (error == EEXIST) {
+            return makeError(WriteErrorCode::changedMeanwhile,
+                             sidecar.string() +
+                                 " was created by another program while Lumora edited it; it "
+                                 "keeps that program's version");
+        }
+        if (error != 0) return detail::ioError("cannot create", sidecar, error);
+        folders.push_back(detail::folderOf(sidecar));
+        return file;
+    };
+    return staged;
 }
 
 // The copy's sidecar: the original's, without any location. Nothing when the original has none.
@@ -297,21 +414,16 @@ std::optional<WriteError> copySidecar(const fs::path& file, const fs::path& copy
     const fs::path copySidecarPath = sidecarPathFor(copy);
     auto encoded = encodeSidecar(copySidecarPath, std::get<Exiv2::XmpData>(xmp));
     if (auto* error = std::get_if<WriteError>(&encoded)) return *error;
-    auto pending = pendingWith(copySidecarPath, std::get<std::string>(encoded));
+    auto pending = PendingFile::create(copySidecarPath);
     if (auto* error = std::get_if<WriteError>(&pending)) return *error;
+    auto& version = std::get<std::unique_ptr<PendingFile>>(pending);
+    if (auto error = version->write(asBytes(std::get<std::string>(encoded)))) return *error;
     // The copy's name was free, so a sidecar left under it belonged to no file.
-    if (const int error = std::get<std::unique_ptr<PendingFile>>(pending)->commit(
-            copySidecarPath, like, PendingFile::Mode::replace, sidecar)) {
+    if (const int error =
+            version->commit(copySidecarPath, like, PendingFile::Mode::replace, sidecar)) {
         return detail::ioError("cannot create", copySidecarPath, error);
     }
     return std::nullopt;
-}
-
-WriteResult<fs::path> withSidecarCopy(const fs::path& file, WriteResult<fs::path> copy) {
-    if (const auto* made = std::get_if<fs::path>(&copy)) {
-        if (auto error = copySidecar(file, *made)) return *error;
-    }
-    return copy;
 }
 
 // Whether metadata Exiv2 finds inside a sidecar-format file carries coordinates (with
@@ -349,46 +461,93 @@ ImageEdit removeEveryLocation() {
     };
 }
 
-// The file's bytes without any location, checked once more after the rewrite: a block the
-// rewrite does not know (a second Exif in a preview image, extended XMP) would keep one.
-std::variant<std::string, WriteError> strippedBytes(const fs::path& file, const std::string& bytes,
-                                                    const std::function<bool(int)>& acceptType) {
-    auto stripped = rewrittenInMemory(file, bytes, acceptType, removeEveryLocation());
-    if (auto* error = std::get_if<WriteError>(&stripped)) return *error;
-    if (detail::mayCarryLocation(std::get<std::string>(stripped))) return notRemovable(file);
-    return stripped;
+// Writes the file's bytes without any location into `copy`, checked once more after the
+// rewrite: a block the rewrite does not know (a second Exif in a preview image, extended XMP)
+// would keep one.
+std::optional<WriteError> writeStripped(const fs::path& file, std::string_view bytes,
+                                        const std::function<bool(int)>& acceptType,
+                                        PendingFile& copy) {
+    return rewriteInMemory(file, bytes, acceptType, removeEveryLocation(),
+                           [&](std::string_view out) -> std::optional<WriteError> {
+                               if (detail::mayCarryLocation(out)) return notRemovable(file);
+                               return copy.write(asBytes(out));
+                           });
 }
 
-WriteResult<fs::path> copySidecarFormat(const fs::path& file) {
+// A failure to write a copy, named after the file copied: the copy's name means little while it
+// is not made.
+WriteError copyFailure(const Original& original, WriteError error) {
+    if (error.code != static_cast<std::int64_t>(WriteErrorCode::locationNotRemovable)) {
+        error.localizedDescription =
+            "cannot copy " + original.named.string() + ": " + error.localizedDescription;
+    }
+    return error;
+}
+
+std::variant<StagedEdit, WriteError> copyInPlaceFormat(const fs::path& file) {
+    Original original;
+    auto bytes = detail::readOriginal(file, original, detail::Use::copy);
+    if (auto* error = std::get_if<WriteError>(&bytes)) return *error;
+    auto copy = pendingCopy(original);
+    if (auto* error = std::get_if<WriteError>(&copy)) return *error;
+    auto& version = std::get<std::unique_ptr<PendingFile>>(copy);
+    if (auto error = writeStripped(file, std::get<std::string>(bytes), isInPlaceType, *version)) {
+        return copyFailure(original, *error);
+    }
+    return stagedCopy(original, std::move(version));
+}
+
+std::variant<StagedEdit, WriteError> copySidecarFormat(const fs::path& file) {
     Original original;
     auto read = detail::readOriginal(file, original, detail::Use::copy);
     if (auto* error = std::get_if<WriteError>(&read)) return *error;
     const std::string& bytes = std::get<std::string>(read);
 
-    std::string copyBytes;
     const auto carriesLocation = embeddedLocation(bytes, true);
     if (!carriesLocation) {
         return makeError(WriteErrorCode::locationNotRemovable,
                          "cannot tell whether " + file.string() +
                              " carries a location, so no copy without location was made");
     }
+    auto copy = pendingCopy(original);
+    if (auto* error = std::get_if<WriteError>(&copy)) return *error;
+    auto& version = std::get<std::unique_ptr<PendingFile>>(copy);
     if (*carriesLocation) {
-        auto stripped = strippedBytes(file, bytes, [](int type) {
+        const auto writable = [](int type) {
             return Exiv2::ImageFactory::checkMode(type, Exiv2::mdExif) == Exiv2::amReadWrite;
-        });
-        if (std::holds_alternative<WriteError>(stripped)) return notRemovable(file);
-        copyBytes = std::move(std::get<std::string>(stripped));
-    } else {
-        copyBytes = bytes;
+        };
+        if (writeStripped(file, bytes, writable, *version)) return notRemovable(file);
+    } else if (auto error = version->write(asBytes(bytes))) {
+        return copyFailure(original, *error);
     }
-    return withSidecarCopy(file, writeCopy(original, [&](PendingFile& pending) {
-                               return pending.write(asBytes(copyBytes));
-                           }));
+    return stagedCopy(original, std::move(version));
+}
+
+std::variant<StagedEdit, WriteError> copyVideo(const fs::path& file) {
+    auto found = detail::findOriginal(file, detail::Use::copy);
+    if (auto* error = std::get_if<WriteError>(&found)) return *error;
+    const Original& original = std::get<Original>(found);
+    auto copy = pendingCopy(original);
+    if (auto* error = std::get_if<WriteError>(&copy)) return *error;
+    auto& version = std::get<std::unique_ptr<PendingFile>>(copy);
+    detail::VideoEdit edit;
+    edit.location = detail::VideoEdit::Location::remove;
+    edit.dropLocationTracks = true;
+    if (auto error = detail::writeEditedVideo(original.path, *version, edit)) {
+        return copyFailure(original, *error);
+    }
+    return stagedCopy(original, std::move(version));
 }
 
 WriteError unsupported(const fs::path& file) {
     return makeError(WriteErrorCode::unsupportedFormat,
                      "Lumora cannot write metadata into " + file.string());
+}
+
+WriteResult<Written> alone(WriteBatch& batch) {
+    auto results = batch.commit();
+    if (auto* error = std::get_if<WriteError>(&results.front())) return *error;
+    return Written{};
 }
 
 }  // namespace
@@ -413,15 +572,18 @@ fs::path sidecarPathFor(const fs::path& file) {
     return sidecar;
 }
 
-WriteResult<Written> setLocation(const fs::path& file, std::optional<GeoPoint> location) {
-    if (location && !detail::isValidLocation(*location)) {
+namespace detail {
+
+std::variant<StagedEdit, WriteError> stageLocation(const fs::path& file,
+                                                   std::optional<GeoPoint> location) {
+    if (location && !isValidLocation(*location)) {
         return makeError(WriteErrorCode::invalidArgument, "not a coordinate on Earth");
     }
     const XmpEdit xmpEdit = [&](Exiv2::XmpData& xmp) {
         if (location) {
-            detail::setLocation(xmp, *location);
+            setLocation(xmp, *location);
         } else {
-            detail::removeLocation(xmp);
+            removeLocation(xmp);
         }
     };
     switch (writeTargetFor(file)) {
@@ -429,11 +591,11 @@ WriteResult<Written> setLocation(const fs::path& file, std::optional<GeoPoint> l
             return editInPlace(
                 file,
                 [&](Exiv2::Image& image) -> std::optional<WriteError> {
-                    detail::removeLocation(image.xmpData());
+                    removeLocation(image.xmpData());
                     if (location) {
-                        detail::setLocation(image.exifData(), *location);
+                        setLocation(image.exifData(), *location);
                     } else {
-                        detail::removeLocation(image.exifData());
+                        removeLocation(image.exifData());
                     }
                     return std::nullopt;
                 },
@@ -442,7 +604,7 @@ WriteResult<Written> setLocation(const fs::path& file, std::optional<GeoPoint> l
             if (!location) {
                 // A sidecar cannot hide a location the file itself carries.
                 struct stat st {};
-                auto bytes = detail::readWholeFile(file, &st);
+                auto bytes = readWholeFile(file, &st);
                 if (auto* error = std::get_if<WriteError>(&bytes)) return *error;
                 if (embeddedLocation(std::get<std::string>(bytes), false).value_or(true)) {
                     return makeError(WriteErrorCode::locationNotRemovable,
@@ -453,9 +615,8 @@ WriteResult<Written> setLocation(const fs::path& file, std::optional<GeoPoint> l
             }
             return editSidecar(file, xmpEdit);
         case WriteTarget::video: {
-            detail::VideoEdit edit;
-            edit.location =
-                location ? detail::VideoEdit::Location::set : detail::VideoEdit::Location::remove;
+            VideoEdit edit;
+            edit.location = location ? VideoEdit::Location::set : VideoEdit::Location::remove;
             if (location) edit.point = *location;
             return editVideo(file, edit, xmpEdit);
         }
@@ -465,26 +626,26 @@ WriteResult<Written> setLocation(const fs::path& file, std::optional<GeoPoint> l
     return unsupported(file);
 }
 
-WriteResult<Written> setCreationDate(const fs::path& file,
-                                     std::chrono::system_clock::time_point date,
-                                     std::chrono::minutes utcOffset) {
-    const auto local = detail::localDateFor(date, utcOffset);
+std::variant<StagedEdit, WriteError> stageCreationDate(const fs::path& file,
+                                                       std::chrono::system_clock::time_point date,
+                                                       std::chrono::minutes utcOffset) {
+    const auto local = localDateFor(date, utcOffset);
     if (!local) return makeError(WriteErrorCode::invalidArgument, "date out of range");
-    const XmpEdit xmpEdit = [&](Exiv2::XmpData& xmp) { detail::setDate(xmp, *local, false); };
+    const XmpEdit xmpEdit = [&](Exiv2::XmpData& xmp) { setDate(xmp, *local, false); };
     switch (writeTargetFor(file)) {
         case WriteTarget::inPlace:
             return editInPlace(
                 file,
                 [&](Exiv2::Image& image) -> std::optional<WriteError> {
-                    detail::setDate(image.exifData(), *local);
-                    detail::setDate(image.xmpData(), *local, true);
+                    setDate(image.exifData(), *local);
+                    setDate(image.xmpData(), *local, true);
                     return std::nullopt;
                 },
                 xmpEdit);
         case WriteTarget::sidecar:
             return editSidecar(file, xmpEdit);
         case WriteTarget::video: {
-            detail::VideoEdit edit;
+            VideoEdit edit;
             edit.creationTime = date;
             edit.utcOffset = utcOffset;
             return editVideo(file, edit, xmpEdit);
@@ -495,37 +656,40 @@ WriteResult<Written> setCreationDate(const fs::path& file,
     return unsupported(file);
 }
 
-WriteResult<fs::path> copyWithoutLocation(const fs::path& file) {
+std::variant<StagedEdit, WriteError> stageCopyWithoutLocation(const fs::path& file) {
     switch (writeTargetFor(file)) {
-        case WriteTarget::inPlace: {
-            Original original;
-            auto bytes = detail::readOriginal(file, original, detail::Use::copy);
-            if (auto* error = std::get_if<WriteError>(&bytes)) return *error;
-            auto stripped = strippedBytes(file, std::get<std::string>(bytes), isInPlaceType);
-            if (auto* error = std::get_if<WriteError>(&stripped)) return *error;
-            return withSidecarCopy(
-                file, writeCopy(original, [&](PendingFile& pending) {
-                    return pending.write(asBytes(std::get<std::string>(stripped)));
-                }));
-        }
+        case WriteTarget::inPlace:
+            return copyInPlaceFormat(file);
         case WriteTarget::sidecar:
             return copySidecarFormat(file);
-        case WriteTarget::video: {
-            auto found = detail::findOriginal(file, detail::Use::copy);
-            if (auto* error = std::get_if<WriteError>(&found)) return *error;
-            const Original& original = std::get<Original>(found);
-            return withSidecarCopy(file, writeCopy(original, [&](PendingFile& pending) {
-                                       detail::VideoEdit edit;
-                                       edit.location = detail::VideoEdit::Location::remove;
-                                       edit.dropLocationTracks = true;
-                                       return detail::writeEditedVideo(original.path, pending,
-                                                                       edit);
-                                   }));
-        }
+        case WriteTarget::video:
+            return copyVideo(file);
         case WriteTarget::unsupported:
             break;
     }
     return unsupported(file);
+}
+
+}  // namespace detail
+
+WriteResult<Written> setLocation(const fs::path& file, std::optional<GeoPoint> location) {
+    WriteBatch batch;
+    batch.setLocation(file, location);
+    return alone(batch);
+}
+
+WriteResult<Written> setCreationDate(const fs::path& file,
+                                     std::chrono::system_clock::time_point date,
+                                     std::chrono::minutes utcOffset) {
+    WriteBatch batch;
+    batch.setCreationDate(file, date, utcOffset);
+    return alone(batch);
+}
+
+WriteResult<fs::path> copyWithoutLocation(const fs::path& file) {
+    WriteBatch batch;
+    batch.copyWithoutLocation(file);
+    return std::move(batch.commit().front());
 }
 
 }  // namespace kit::photos

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <future>
 #include <map>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -31,17 +32,24 @@ fs::path photoAt(const fs::path& folder, int i) {
 // Starts the writer child and reads its progress; kill() ends it wherever it is.
 class WriterChild {
 public:
-    WriterChild(const fs::path& folder, double latitude) {
+    // `batch` files are made durable together; with `killAt`, the child kills itself before
+    // that rename of its first batch.
+    WriterChild(const fs::path& folder, double latitude, int photos = kPhotos, int batch = 1,
+                std::optional<int> killAt = std::nullopt) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        const std::string count = std::to_string(kPhotos);
+        const std::string count = std::to_string(photos);
+        const std::string batchSize = std::to_string(batch);
+        const std::string kill = killAt ? std::to_string(*killAt) : std::string();
         char lat[32];
         std::snprintf(lat, sizeof lat, "%.9f", latitude);
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(fds[1], STDOUT_FILENO);
             ::execl(LUMORA_WRITER_CRASH_CHILD, LUMORA_WRITER_CRASH_CHILD, folder.c_str(),
-                    count.c_str(), lat, "7.25", static_cast<char*>(nullptr));
+                    count.c_str(), lat, "7.25", batchSize.c_str(),
+                    killAt ? kill.c_str() : static_cast<char*>(nullptr),
+                    static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
@@ -154,9 +162,10 @@ std::chrono::sys_seconds exifInstant(const std::string& wallTime, const std::str
     return wall - (sign == '-' ? -shift : shift);
 }
 
-// The child is killed at a point its own progress picks, several times over the same photos;
-// each photo must then be its previous version or the new one, whole, no half-written file may
-// be visible under a photo's name, and the library's re-scan must see what the files hold.
+// The child is killed at a point its own progress picks, several times over the same photos,
+// writing one photo at a time or batches made durable together; each photo must then be its
+// previous version or the new one, whole, no half-written file may be visible under a photo's
+// name, and the library's re-scan must see what the files hold.
 TEST(CrashSafetyTest, KilledWriterLeavesEveryPhotoOldOrNew) {
     TempFolder folder;
     const fs::path original = folder.path() / ".original.jpg";
@@ -175,11 +184,13 @@ TEST(CrashSafetyTest, KilledWriterLeavesEveryPhotoOldOrNew) {
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const int rounds = 4;
+    const std::vector<int> batchOfRound = {1, 40, 1, 40, 40};
+    const int rounds = static_cast<int>(batchOfRound.size());
     for (int round = 1; round <= rounds; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
+        const int batch = batchOfRound[round - 1];
+        SCOPED_TRACE("round " + std::to_string(round) + ", batches of " + std::to_string(batch));
         const double latitude = 40.0 + round + 0.1234567;
-        WriterChild child(folder.path(), latitude);
+        WriterChild child(folder.path(), latitude, kPhotos, batch);
         const bool last = round == rounds;
         if (last) {
             EXPECT_EQ(child.readProgress(kPhotos), kPhotos);
@@ -235,6 +246,49 @@ TEST(CrashSafetyTest, KilledWriterLeavesEveryPhotoOldOrNew) {
                       exifInstant(tags[i].at("EXIF:DateTimeOriginal").get<std::string>(),
                                   tags[i].at("EXIF:OffsetTimeOriginal").get<std::string>()));
         }
+    }
+}
+
+// A batch flushes every new version before it renames the first one into place: killed
+// between the two, or halfway through the renames, each photo is its old version or the new
+// one, whole, and the photos renamed so far are exactly the new ones.
+TEST(CrashSafetyTest, ABatchKilledBetweenItsFlushAndItsRenamesLeavesEveryPhotoOldOrNew) {
+    constexpr int kBatch = 12;
+    for (const int killAt : {0, 5}) {
+        SCOPED_TRACE("killed before rename " + std::to_string(killAt));
+        TempFolder folder;
+        const fs::path original = folder.path() / ".original.jpg";
+        writer_test::makeMedia(original);
+        writer_test::tagLikeACamera(original);
+        std::vector<fs::path> photos;
+        for (int i = 0; i < kBatch; ++i) {
+            photos.push_back(photoAt(folder.path(), i));
+            fs::copy_file(original, photos.back());
+        }
+        const double before = writer_test::tagsOf(photos[0]).value("Composite:GPSLatitude", -1.0);
+        const std::string pixels = frameChecksums(folder.path()).at(0);
+
+        const double latitude = 12.3456789;
+        WriterChild child(folder.path(), latitude, kBatch, kBatch, killAt);
+        EXPECT_EQ(child.readProgress(kBatch), 0);
+        const int status = child.wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        const auto tags = writer_test::tagsOfAll(photos);
+        ASSERT_EQ(tags.size(), photos.size());
+        for (int i = 0; i < kBatch; ++i) {
+            SCOPED_TRACE(photos[i].filename().string());
+            EXPECT_FALSE(tags[i].contains("ExifTool:Error"));
+            EXPECT_EQ(tags[i].value("EXIF:Make", ""), "LumoraCam");
+            EXPECT_NEAR(tags[i].value("Composite:GPSLatitude", -1.0),
+                        i < killAt ? latitude : before, 1e-7);
+        }
+        EXPECT_EQ(frameChecksums(folder.path()), std::vector<std::string>(kBatch, pixels));
+        int visible = 0;
+        for (const auto& name : writer_test::namesIn(folder.path())) {
+            if (name[0] != '.') ++visible;
+        }
+        EXPECT_EQ(visible, kBatch);
     }
 }
 

@@ -31,19 +31,6 @@ namespace {
 std::mutex hookMutex;
 std::function<void(const fs::path&)> beforeReplaceHook;
 
-int fsyncFolder(const fs::path& folder) {
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return errno;
-    const int result = ::fsync(dirFd) == 0 ? 0 : errno;
-    ::close(dirFd);
-    return result;
-}
-
-fs::path folderOf(const fs::path& file) {
-    const fs::path parent = file.parent_path();
-    return parent.empty() ? fs::path(".") : parent;
-}
-
 std::vector<std::string> attributeNames(const fs::path& file) {
     std::vector<std::string> names;
     std::vector<char> list;
@@ -111,6 +98,19 @@ std::variant<fs::path, WriteError> resolved(const fs::path& file) {
 
 }  // namespace
 
+fs::path folderOf(const fs::path& file) {
+    const fs::path parent = file.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+int flushFolder(const fs::path& folder) {
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return errno;
+    const int result = ::fsync(dirFd) == 0 ? 0 : errno;
+    ::close(dirFd);
+    return result;
+}
+
 void setBeforeReplaceHook(std::function<void(const fs::path&)> hook) {
     const std::lock_guard lock(hookMutex);
     beforeReplaceHook = std::move(hook);
@@ -127,15 +127,61 @@ std::variant<Original, WriteError> findOriginal(const fs::path& file, Use use) {
     return original;
 }
 
-std::variant<std::string, WriteError> readOriginal(const fs::path& file, Original& original,
-                                                   Use use) {
+FileHandle::~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+std::variant<FileHandle, WriteError> openOriginal(const fs::path& file, Original& original,
+                                                  Use use) {
     auto path = resolved(file);
     if (auto* error = std::get_if<WriteError>(&path)) return *error;
     original = Original{file, std::get<fs::path>(std::move(path)), {}};
+    FileHandle handle(::open(original.path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (handle.get() < 0) return ioError("cannot open", file, errno);
     // What is read is what is later compared: the status of the very descriptor read from.
-    auto bytes = readWholeFile(original.path, &original.status);
-    if (auto* error = std::get_if<WriteError>(&bytes)) return *error;
+    if (::fstat(handle.get(), &original.status) != 0) return ioError("cannot read", file, errno);
     if (auto error = checkOriginal(file, original.status, use)) return *error;
+    return handle;
+}
+
+std::optional<WriteError> readAt(int fd, std::uint64_t offset, std::size_t length,
+                                 std::string& into, const fs::path& file) {
+    const std::size_t start = into.size();
+    into.resize(start + length);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, into.data() + start + done, length - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            into.resize(start + done);
+            return ioError("cannot read", file, errno);
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    into.resize(start + done);
+    return std::nullopt;
+}
+
+std::variant<std::string, WriteError> readOriginal(const fs::path& file, Original& original,
+                                                   Use use) {
+    auto handle = openOriginal(file, original, use);
+    if (auto* error = std::get_if<WriteError>(&handle)) return *error;
+    std::string bytes;
+    const auto size = static_cast<std::size_t>(original.status.st_size);
+    if (auto error = readAt(std::get<FileHandle>(handle).get(), 0, size, bytes, file)) {
+        return *error;
+    }
+    if (bytes.size() != size) return ioError("cannot read", file, EIO);
     return bytes;
 }
 
@@ -193,8 +239,7 @@ std::optional<WriteError> PendingFile::copyRange(int sourceFd, std::uint64_t off
     return std::nullopt;
 }
 
-int PendingFile::finish(const struct stat& like, const fs::path& attributesFrom) {
-    // A createNew commit may be retried under another name; the data is flushed only once.
+int PendingFile::seal(const struct stat& like, const fs::path& attributesFrom) {
     if (fd_ < 0) return 0;
     if (::fchmod(fd_, like.st_mode & 07777) != 0) return errno;
     // Only root may give a file away; for everyone else the owner is already theirs.
@@ -202,16 +247,21 @@ int PendingFile::finish(const struct stat& like, const fs::path& attributesFrom)
     if (!attributesFrom.empty()) {
         if (const int error = copyAttributes(attributesFrom, fd_)) return error;
     }
+    // Only a head start for the flush: where the kernel cannot, the flush does it all.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return 0;
+}
+
+int PendingFile::flush() {
+    // A createNew commit may be retried under another name; the data is flushed only once.
+    if (fd_ < 0) return 0;
     if (::fsync(fd_) != 0) return errno;
     const int closed = ::close(fd_);
     fd_ = -1;
     return closed == 0 ? 0 : errno;
 }
 
-std::optional<WriteError> PendingFile::replace(const Original& original) {
-    if (const int error = finish(original.status, original.path)) {
-        return ioError("cannot write the new version of", original.named, error);
-    }
+std::optional<WriteError> PendingFile::putInPlaceOf(const Original& original) {
     {
         const std::lock_guard lock(hookMutex);
         if (beforeReplaceHook) beforeReplaceHook(original.path);
@@ -227,49 +277,49 @@ std::optional<WriteError> PendingFile::replace(const Original& original) {
         return ioError("cannot replace", original.named, errno);
     }
     committed_ = true;
-    if (const int error = fsyncFolder(folderOf(original.path))) {
-        return ioError("cannot replace", original.named, error);
+    return std::nullopt;
+}
+
+int PendingFile::putAt(const fs::path& destination, Mode mode) {
+    const unsigned flags = mode == Mode::createNew ? RENAME_NOREPLACE : 0;
+    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, destination.c_str(), flags) != 0) {
+        return errno;
+    }
+    committed_ = true;
+    return 0;
+}
+
+std::optional<WriteError> PendingFile::replace(const Original& original) {
+    int error = seal(original.status, original.path);
+    if (error == 0) error = flush();
+    if (error != 0) return ioError("cannot write the new version of", original.named, error);
+    if (auto failed = putInPlaceOf(original)) return failed;
+    if (const int failed = flushFolder(folderOf(original.path))) {
+        return ioError("cannot replace", original.named, failed);
     }
     return std::nullopt;
 }
 
 int PendingFile::commit(const fs::path& destination, const struct stat& like, Mode mode,
                         const fs::path& attributesFrom) {
-    if (const int error = finish(like, attributesFrom)) return error;
-    const unsigned flags = mode == Mode::createNew ? RENAME_NOREPLACE : 0;
-    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, destination.c_str(), flags) != 0) {
-        return errno;
-    }
-    committed_ = true;
-    return fsyncFolder(folderOf(destination));
+    int error = seal(like, attributesFrom);
+    if (error == 0) error = flush();
+    if (error == 0) error = putAt(destination, mode);
+    return error != 0 ? error : flushFolder(folderOf(destination));
 }
 
 std::variant<std::string, WriteError> readWholeFile(const fs::path& file, struct stat* statOut) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ioError("cannot open", file, errno);
+    FileHandle handle(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (handle.get() < 0) return ioError("cannot open", file, errno);
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return ioError("cannot read", file, error);
-    }
+    if (::fstat(handle.get(), &st) != 0) return ioError("cannot read", file, errno);
     if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
         return makeError(WriteErrorCode::unsupportedFormat, file.string() + " is not a file");
     }
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            ::close(fd);
-            return ioError("cannot read", file, error);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    std::string bytes;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (auto error = readAt(handle.get(), 0, size, bytes, file)) return *error;
+    if (bytes.size() != size) return ioError("cannot read", file, EIO);
     if (statOut) *statOut = st;
     return bytes;
 }

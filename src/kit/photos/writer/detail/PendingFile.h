@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "kit/photos/writer/MetadataWriter.h"
@@ -36,6 +38,27 @@ enum class Use { replace, copy };
 std::variant<Original, WriteError> findOriginal(const std::filesystem::path& file,
                                                 Use use = Use::replace);
 
+// A descriptor closed with the object.
+class FileHandle {
+public:
+    explicit FileHandle(int fd = -1) : fd_(fd) {}
+    ~FileHandle();
+    FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    int get() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// findOriginal() through a descriptor open for reading; the status is that descriptor's.
+std::variant<FileHandle, WriteError> openOriginal(const std::filesystem::path& file,
+                                                  Original& original, Use use = Use::replace);
+
+// Appends `length` bytes from `offset` of `fd` to `into`; fewer where the file ends.
+std::optional<WriteError> readAt(int fd, std::uint64_t offset, std::size_t length,
+                                 std::string& into, const std::filesystem::path& file);
+
 // findOriginal() and the file's bytes, read through one descriptor.
 std::variant<std::string, WriteError> readOriginal(const std::filesystem::path& file,
                                                    Original& original, Use use = Use::replace);
@@ -58,29 +81,40 @@ public:
     // Appends `length` bytes of `sourceFd` from `offset`, in the kernel where it can.
     std::optional<WriteError> copyRange(int sourceFd, std::uint64_t offset, std::uint64_t length);
 
-    // Puts the new version in place of `original`: takes its permission bits, owner (where
-    // allowed) and extended attributes, flushes, and renames over it unless another program has
-    // changed, moved or removed the file since `original` was taken, in which case that
-    // program's version stays and the error says so.
+    // Takes the permission bits (and the owner when allowed) of `like` and the extended
+    // attributes of `attributesFrom` (none when empty), and starts writing the data out so that
+    // a later flush() finds most of it on disk already. Returns 0 or errno.
+    int seal(const struct stat& like, const std::filesystem::path& attributesFrom = {});
+    // Makes the data durable and closes the file. Returns 0 or errno; once done, 0.
+    int flush();
+    // After flush(): renames over `original` unless another program has changed, moved or
+    // removed the file since `original` was taken, in which case that program's version stays
+    // and the error says so. The rename is durable once the folder is flushed.
+    std::optional<WriteError> putInPlaceOf(const Original& original);
+    // After flush(): renames onto `destination`. Returns 0 or errno; EEXIST in createNew mode
+    // means `destination` is taken. The rename is durable once the folder is flushed.
+    int putAt(const std::filesystem::path& destination, Mode mode);
+
+    // seal(), flush(), putInPlaceOf() and a flush of the folder: one file made durable alone.
     std::optional<WriteError> replace(const Original& original);
 
-    // Flushes the data to disk, takes the permission bits (and the owner when allowed) of
-    // `like` and the extended attributes of `attributesFrom` (none when empty), renames onto
-    // `destination` and flushes the folder. Returns 0 or the errno of the step that failed;
-    // EEXIST in createNew mode means `destination` is taken.
+    // seal(), flush(), putAt() and a flush of the folder.
     int commit(const std::filesystem::path& destination, const struct stat& like, Mode mode,
                const std::filesystem::path& attributesFrom = {});
 
 private:
     PendingFile(std::filesystem::path destination, std::filesystem::path temp, int fd)
         : destination_(std::move(destination)), temp_(std::move(temp)), fd_(fd) {}
-    int finish(const struct stat& like, const std::filesystem::path& attributesFrom);
-
     std::filesystem::path destination_;  // named in errors: the hidden name means nothing to users
     std::filesystem::path temp_;
     int fd_ = -1;
     bool committed_ = false;
 };
+
+// The folder a file is in ("." for a bare name) and a flush of it, which makes the renames
+// into it durable. 0 or errno.
+std::filesystem::path folderOf(const std::filesystem::path& file);
+int flushFolder(const std::filesystem::path& folder);
 
 // Reads the whole file; on failure the error says why.
 std::variant<std::string, WriteError> readWholeFile(const std::filesystem::path& file,
