@@ -1,11 +1,17 @@
 // The `lumora` command: with no argument it opens the Lumora window; with a lumora:// link it hands
 // the link to the running window (starting one when none runs) and exits 0 when the window
 // accepted it, 1 otherwise; with a command name it runs that command.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QTimer>
+#include <charconv>
 #include <clocale>
 #include <cstdio>
+#include <ctime>
 #include <exception>
+#include <fstream>
+#include <sstream>
 
 #include "Command.h"
 #include "GalleryCommand.h"
@@ -63,6 +69,51 @@ int handOver(const std::string& url) {
     return 1;
 }
 
+// Milliseconds since the kernel started this process (its start time has the clock tick's grain).
+double millisecondsSinceProcessStart() {
+    std::ifstream stat("/proc/self/stat");
+    std::string line;
+    std::getline(stat, line);
+    // Field 22, counted after the command name, which may hold spaces.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22; ++i) fields >> field;
+    double ticks = 0;
+    std::from_chars(field.data(), field.data() + field.size(), ticks);
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - ticks / double(sysconf(_SC_CLK_TCK))) *
+           1e3;
+}
+
+// Hears the window's first paint and, once that frame is done, writes its time and quits.
+class FirstFrameMark : public QObject {
+public:
+    FirstFrameMark(QWidget& window, std::string file) : QObject(&window), file_(std::move(file)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !marked_) {
+            marked_ = true;
+            QTimer::singleShot(0, this, [this] {
+                char text[32];
+                const double ms = millisecondsSinceProcessStart();
+                const auto end =
+                    std::to_chars(text, text + sizeof text, ms, std::chars_format::fixed, 1).ptr;
+                std::ofstream(file_) << "first_frame_ms=" << std::string_view(text, end) << '\n';
+                QApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::string file_;
+    bool marked_ = false;
+};
+
 int runWindow(int argc, char** argv) {
     InstanceChannel channel;
     std::string error;
@@ -105,6 +156,10 @@ int runWindow(int argc, char** argv) {
             QApplication::exit(saved ? 0 : 1);
         });
     }
+    // LUMORA_FIRST_FRAME=file writes how long after the process started the window painted its
+    // first frame, and quits: the start-up benchmark's mark.
+    const QString firstFrame = qEnvironmentVariable("LUMORA_FIRST_FRAME");
+    if (!firstFrame.isEmpty()) new FirstFrameMark(window, firstFrame.toStdString());
     const int status = QApplication::exec();
     // Before the delegate it calls and the application its socket runs on go.
     channel.close();
