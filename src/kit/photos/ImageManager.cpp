@@ -18,6 +18,7 @@
 #include "kit/photos/detail/ThumbnailCache.h"
 #include "kit/photos/detail/VideoFrame.h"
 #include "kit/services/XdgDirs.h"
+#include "rx/SerialQueue.h"
 #include "rx/ThreadPoolScheduler.h"
 
 namespace kit::photos {
@@ -44,7 +45,8 @@ LibraryError undecodable(const fs::path& file) {
 // Whole-file reads in large blocks into `Buffer` (a vector, or raw memory that skips zeroing
 // for decodes); a file that changes size meanwhile gives what was there at the end.
 template <class Buffer, class Grow>
-std::optional<std::size_t> readInto(const fs::path& file, Buffer& buffer, Grow grow) {
+std::optional<std::size_t> readInto(const fs::path& file, Buffer& buffer, Grow grow,
+                                    struct stat* opened = nullptr) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st {};
@@ -67,6 +69,7 @@ std::optional<std::size_t> readInto(const fs::path& file, Buffer& buffer, Grow g
         have += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    if (opened) *opened = st;
     return have;
 }
 
@@ -87,21 +90,39 @@ std::optional<std::vector<std::uint8_t>> readFile(const fs::path& file) {
     return std::move(buffer.bytes);
 }
 
+detail::FileVersion versionOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::uint64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+std::optional<detail::FileVersion> versionOf(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return versionOf(st);
+}
+
 struct FileBytes {
     RawBytes buffer;
     std::size_t size = 0;
+    detail::FileVersion version;  // of the file the bytes came from
     const std::uint8_t* data() const { return buffer.get(); }
 };
 
 std::optional<FileBytes> readForDecoding(const fs::path& file) {
     FileBytes result;
-    const auto size = readInto(file, result.buffer, [](RawBytes& b, std::size_t n) {
-        auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(n);
-        if (b.bytes) std::copy(b.bytes.get(), b.bytes.get() + n / 2, grown.get());
-        b.bytes = std::move(grown);
-    });
+    struct stat opened {};
+    const auto size = readInto(
+        file, result.buffer,
+        [](RawBytes& b, std::size_t n) {
+            auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+            if (b.bytes) std::copy(b.bytes.get(), b.bytes.get() + n / 2, grown.get());
+            b.bytes = std::move(grown);
+        },
+        &opened);
     if (!size) return std::nullopt;
     result.size = *size;
+    result.version = versionOf(opened);
     return result;
 }
 
@@ -161,6 +182,8 @@ Image toImage(const QImage& source) {
 
 struct ImageManager::Impl {
     Options options;
+    // Declared before the cache, which finishes its writes on it when destroyed.
+    rx::SchedulerPtr cacheWriter;
     detail::ThumbnailCache cache;
     std::mutex mutex;
     std::unordered_map<ImageRequestId, std::shared_ptr<Pending>> requests;
@@ -169,8 +192,12 @@ struct ImageManager::Impl {
 
     explicit Impl(Options o)
         : options(std::move(o)),
+          cacheWriter(options.cacheScheduler
+                          ? options.cacheScheduler
+                          : std::make_shared<rx::SerialQueue>("kit.photos.thumbnail-cache")),
           cache(options.cacheFolder.empty() ? kit::services::appCacheDir() / "thumbnails"
-                                            : options.cacheFolder) {
+                                            : options.cacheFolder,
+                options.cacheLimitBytes, cacheWriter) {
         if (!options.scheduler) options.scheduler = rx::ThreadPoolScheduler::shared();
     }
 
@@ -195,6 +222,7 @@ struct ImageManager::Impl {
                 count([&](ImageManagerStats& s) {
                     s.lastJpegScaleNum = jpeg->scaleNum;
                     s.lastJpegScaleDenom = jpeg->scaleDenom;
+                    if (jpeg->fromPreview) ++s.previewDecodes;
                 });
                 return std::move(jpeg->image);
             }
@@ -208,15 +236,13 @@ struct ImageManager::Impl {
     std::pair<std::optional<Image>, ImageRequestInfo> produce(const Asset& asset, PixelSize target,
                                                               ContentMode mode,
                                                               const ImageRequestOptions& o) {
-        std::error_code ec;
-        const auto size = fs::file_size(asset.path, ec);
-        const auto modified = ec ? fs::file_time_type{} : fs::last_write_time(asset.path, ec);
-        if (ec) return {std::nullopt, {missing(asset.path), false}};
+        const auto version = versionOf(asset.path);
+        if (!version) return {std::nullopt, {missing(asset.path), false}};
         const bool cached = options.useCache && !target.isFull();
         std::string key;
         if (cached) {
-            key =
-                detail::ThumbnailCache::keyFor(asset.localIdentifier, target, mode, size, modified);
+            key = detail::ThumbnailCache::keyFor(asset.localIdentifier, asset.path, *version,
+                                                 target, mode);
             if (auto hit = cache.load(key)) {
                 count([](ImageManagerStats& s) { ++s.cacheHits; });
                 return {toImage(*hit), {std::nullopt, true}};
@@ -233,9 +259,11 @@ struct ImageManager::Impl {
             return {std::nullopt, {undecodable(asset.path), false}};
         }
         const QImage result = fitToTarget(*decoded, target, mode, o.resizeFast);
-        if (cached && cache.store(key, result)) {
-            count([](ImageManagerStats& s) { ++s.cacheWrites; });
-        }
+        // A file replaced between the look-up and the read would file its new picture under the
+        // old version's key.
+        const bool sameFile = asset.mediaType == MediaType::video ? versionOf(asset.path) == version
+                                                                  : bytes.version == *version;
+        if (cached && sameFile) cache.storeLater(key, result);
         return {toImage(result), {}};
     }
 
@@ -264,7 +292,10 @@ struct ImageManager::Impl {
 
 ImageManager::ImageManager(Options options) : impl_(std::make_shared<Impl>(std::move(options))) {}
 
-ImageManager::~ImageManager() = default;
+ImageManager::~ImageManager() {
+    // The state lives on while requests hold it, so the writes are finished here, not there.
+    impl_->cache.finishWrites();
+}
 
 ImageRequestId ImageManager::requestImage(const Asset& asset, PixelSize target, ContentMode mode,
                                           const ImageRequestOptions& options,
@@ -310,9 +341,17 @@ void ImageManager::cancelImageRequest(ImageRequestId id) {
     impl_->requests.erase(id);
 }
 
+void ImageManager::waitForCacheWrites() {
+    impl_->cache.finishWrites();
+}
+
 ImageManagerStats ImageManager::stats() const {
+    const auto written = impl_->cache.counters();
     std::lock_guard lock(impl_->mutex);
-    return impl_->counters;
+    ImageManagerStats stats = impl_->counters;
+    stats.cacheWrites = written.writes;
+    stats.cacheEvictions = written.evictions;
+    return stats;
 }
 
 }  // namespace kit::photos

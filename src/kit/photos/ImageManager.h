@@ -1,4 +1,5 @@
-// Thumbnails and original bytes of assets: scaled decoding, orientation, a disk cache.
+// Thumbnails and original bytes of assets: scaled decoding (from a camera's embedded preview when
+// it is large enough), orientation, a size-bounded disk cache written in the background.
 // Every method may be called from any thread; handlers run on the manager's worker scheduler.
 #pragma once
 
@@ -57,7 +58,9 @@ using ImageRequestId = std::int64_t;
 struct ImageManagerStats {
     std::size_t sourceDecodes = 0;  // files decoded (cache hits excluded)
     std::size_t cacheHits = 0;
-    std::size_t cacheWrites = 0;
+    std::size_t cacheWrites = 0;     // entries on disk, counted once written
+    std::size_t cacheEvictions = 0;  // entries dropped to keep the cache under its bound
+    std::size_t previewDecodes = 0;  // decodes served by a JPEG's embedded EXIF preview
     // The DCT scaling of the last JPEG decoded from its source, e.g. 1/8.
     int lastJpegScaleNum = 0;
     int lastJpegScaleDenom = 0;
@@ -67,6 +70,11 @@ struct ImageManagerOptions {
     std::filesystem::path cacheFolder;  // empty: appCacheDir()/"thumbnails"
     bool useCache = true;
     rx::SchedulerPtr scheduler;  // empty: rx::ThreadPoolScheduler::shared()
+    // Least recently used entries go once the cache folder holds more than this.
+    std::uintmax_t cacheLimitBytes = std::uintmax_t{256} << 20;
+    // Runs the cache's writes, which follow the delivery of each image; empty: a thread of the
+    // manager's own.
+    rx::SchedulerPtr cacheScheduler = nullptr;
 };
 
 class ImageManager {
@@ -77,7 +85,8 @@ public:
         std::function<void(std::optional<std::vector<std::uint8_t>>, std::optional<LibraryError>)>;
 
     explicit ImageManager(Options options = {});
-    // Requests still running finish on their worker; their handlers may still be called.
+    // Requests still running finish on their worker; their handlers may still be called. Cache
+    // writes already handed over are finished first.
     ~ImageManager();
     ImageManager(const ImageManager&) = delete;
     ImageManager& operator=(const ImageManager&) = delete;
@@ -91,6 +100,10 @@ public:
     ImageRequestId requestImageData(const Asset& asset, DataHandler handler);
     // Once this returns, the request's handler is never called (unless it was already running).
     void cancelImageRequest(ImageRequestId id);
+
+    // Returns once every thumbnail delivered so far is in the disk cache, doing the pending
+    // writes on the calling thread if the cache's scheduler has not got to them.
+    void waitForCacheWrites();
 
     ImageManagerStats stats() const;
 

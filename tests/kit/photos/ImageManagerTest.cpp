@@ -8,6 +8,7 @@
 #include <fstream>
 #include <future>
 
+#include "ImageRequests.h"
 #include "LibraryFixture.h"
 #include "kit/photos/ImageManager.h"
 #include "kit/photos/ImageQt.h"
@@ -20,34 +21,6 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace kit::photos::testing {
 namespace {
-
-struct Result {
-    std::optional<Image> image;
-    ImageRequestInfo info;
-};
-
-QImage halves(int width, int height, QColor left, QColor right) {
-    QImage image(width, height, QImage::Format_RGB888);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) image.setPixelColor(x, y, x < width / 2 ? left : right);
-    }
-    return image;
-}
-
-Asset assetAt(const fs::path& file, MediaType type = MediaType::image) {
-    Asset asset;
-    asset.localIdentifier = "id-" + file.filename().string();
-    asset.mediaType = type;
-    asset.originalFilename = file.filename().string();
-    asset.path = file;
-    return asset;
-}
-
-bool near(QColor actual, QColor expected) {
-    return std::abs(actual.red() - expected.red()) < 40 &&
-           std::abs(actual.green() - expected.green()) < 40 &&
-           std::abs(actual.blue() - expected.blue()) < 40;
-}
 
 bool runs(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
@@ -68,17 +41,7 @@ protected:
 
     static Result request(ImageManager& manager, const Asset& asset, PixelSize target,
                           ContentMode mode = ContentMode::aspectFill) {
-        std::promise<Result> done;
-        manager.requestImage(asset, target, mode, {},
-                             [&](std::optional<Image> image, const ImageRequestInfo& info) {
-                                 done.set_value({std::move(image), info});
-                             });
-        auto result = done.get_future();
-        if (result.wait_for(30s) != std::future_status::ready) {
-            ADD_FAILURE() << "no handler call";
-            return {};
-        }
-        return result.get();
+        return testing::request(manager, asset, target, mode);
     }
 
     Result request(const Asset& asset, PixelSize target,
@@ -265,6 +228,7 @@ TEST_F(ImageManagerTest, CacheServesRepeatsAndFollowsFileEdits) {
     {
         ImageManager first(options());
         EXPECT_FALSE(request(first, asset, {100, 100}).info.fromCache);
+        first.waitForCacheWrites();
         EXPECT_EQ(first.stats().sourceDecodes, 1u);
         EXPECT_EQ(first.stats().cacheWrites, 1u);
     }
@@ -306,6 +270,7 @@ TEST_F(ImageManagerTest, CorruptCacheEntryIsIgnoredAndRewritten) {
     const Result r = request(manager, asset, {64, 64});
     ASSERT_TRUE(r.image);
     EXPECT_TRUE(near(toQImage(*r.image).pixelColor(32, 32), Qt::green));
+    manager.waitForCacheWrites();
     EXPECT_EQ(manager.stats().sourceDecodes, 1u);
     EXPECT_EQ(manager.stats().cacheWrites, 1u);
     EXPECT_TRUE(request(manager, asset, {64, 64}).info.fromCache);

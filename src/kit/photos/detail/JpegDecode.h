@@ -1,5 +1,5 @@
-// JPEG decoding with libjpeg-turbo's DCT scaling and encoding for the thumbnail cache.
-// Stateless; any thread.
+// JPEG decoding with libjpeg-turbo's DCT scaling, from the camera's embedded preview when that is
+// large enough, and encoding for the thumbnail cache. Stateless; any thread.
 #pragma once
 
 #include <QImage>
@@ -13,12 +13,16 @@ namespace kit::photos::detail {
 
 struct JpegDecoded {
     QImage image;  // upright (EXIF orientation applied)
+    // The DCT scaling of whatever was decoded: the main image or the preview.
     int scaleNum = 1;
     int scaleDenom = 1;
+    bool fromPreview = false;
 };
 
 // Decodes at the smallest DCT scale whose upright size still reaches what `target` and `mode`
-// need, never above full size. Fails for CMYK and broken data.
+// need, never above full size. When the EXIF preview, cut to the main image's shape, covers that
+// size it is used instead, and comes back already at the size the main image would scale to.
+// Fails for CMYK and broken data.
 std::optional<JpegDecoded> decodeJpeg(const std::uint8_t* data, std::size_t size, PixelSize target,
                                       ContentMode mode, bool fast);
 
