@@ -1,5 +1,5 @@
-// set-location, set-date and copy-without-location: the app's editing use cases, one file at a
-// time so that each failure is reported against its own file.
+// set-location, set-date and copy-without-location: the app's editing use cases, one per file
+// so that each failure is reported against its own file.
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -19,7 +19,8 @@ namespace {
 
 using kit::photos::Asset;
 
-// Runs `edit` on every asset of `selection`; one failure line for each file that fails.
+// Runs `edit` on every asset of `selection`, one at a time; one failure line for each file that
+// fails.
 int editEach(const Command& command, Selection& selection,
              const std::function<rx::Completable(EditingUseCases&, const Asset&)>& edit,
              const std::function<void(const Asset&)>& done = {}) {
@@ -31,6 +32,29 @@ int editEach(const Command& command, Selection& selection,
             }
             SLogger::debug([&] { return std::string(command.name) + " " + asset.path.string(); });
             if (done) done(asset);
+            return true;
+        });
+    return succeeded ? kExitOk : kExitFailed;
+}
+
+// Asks for the edit of every asset of `selection` at once, so that the library writes them as
+// one batch, then reports each file's failure in order.
+int editAll(const Command& command, Selection& selection,
+            const std::function<rx::Completable(EditingUseCases&, const Asset&)>& edit) {
+    std::vector<Running> running;
+    for (const auto& item : selection.assets) {
+        if (const auto* asset = std::get_if<Asset>(&item)) {
+            running.push_back(start(edit(selection.library->editing(), *asset)));
+        }
+    }
+    auto next = running.begin();
+    const bool succeeded =
+        forEachAsset(command, selection, [&](const std::string& name, const Asset& asset) {
+            if (const auto error = (next++)->wait()) {
+                reportFailure(command, name, localizedDescription(*error));
+                return false;
+            }
+            SLogger::debug([&] { return std::string(command.name) + " " + asset.path.string(); });
             return true;
         });
     return succeeded ? kExitOk : kExitFailed;
@@ -68,7 +92,7 @@ int runSetLocation(int argc, char** argv) {
 
     Selection selection = selectFiles(arguments.operands);
     const Location location{*latitude, *longitude};
-    return editEach(command, selection, [location](EditingUseCases& editing, const Asset& asset) {
+    return editAll(command, selection, [location](EditingUseCases& editing, const Asset& asset) {
         return editing.setLocation({asset}, location);
     });
 }
@@ -94,10 +118,10 @@ int runSetDate(int argc, char** argv) {
     if (arguments.operands.size() < 2) return usageError(command, "no FILE given");
 
     Selection selection = selectFiles({arguments.operands.begin() + 1, arguments.operands.end()});
-    return editEach(command, selection,
-                    [date = *date](EditingUseCases& editing, const Asset& asset) {
-                        return editing.setCreationDate(date, {asset});
-                    });
+    return editAll(command, selection,
+                   [date = *date](EditingUseCases& editing, const Asset& asset) {
+                       return editing.setCreationDate(date, {asset});
+                   });
 }
 
 // Notes the assets each change adds, so the copies can be named once they are made.

@@ -129,12 +129,19 @@ Selection selectFiles(std::vector<std::string> names) {
     return selection;
 }
 
-std::optional<rx::Error> waitFor(const rx::Completable& work) {
+Running::Running(const rx::Completable& work) {
     auto done = std::make_shared<std::promise<std::optional<rx::Error>>>();
-    const rx::Disposable subscription =
-        work.subscribe([done] { done->set_value(std::nullopt); },
-                       [done](rx::Error error) { done->set_value(std::move(error)); });
-    return done->get_future().get();
+    done_ = done->get_future();
+    subscription_ = work.subscribe([done] { done->set_value(std::nullopt); },
+                                   [done](rx::Error error) { done->set_value(std::move(error)); });
+}
+
+std::optional<rx::Error> Running::wait() {
+    return done_.get();
+}
+
+std::optional<rx::Error> waitFor(const rx::Completable& work) {
+    return Running(work).wait();
 }
 
 }  // namespace cli

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -76,6 +77,24 @@ bool forEachAsset(
 
 // For a file named on the command line: its absolute, symlink-free path, or why there is none.
 std::variant<std::filesystem::path, std::string> existingFile(const std::string& file);
+
+// A stream subscribed to, whose end can be waited for.
+class Running {
+public:
+    explicit Running(const rx::Completable& work);
+    Running(Running&&) = default;
+    Running& operator=(Running&&) = default;
+    // Waits for the stream to end; its failure, if any. Once.
+    std::optional<rx::Error> wait();
+
+private:
+    std::future<std::optional<rx::Error>> done_;
+    rx::Disposable subscription_;
+};
+
+inline Running start(const rx::Completable& work) {
+    return Running(work);
+}
 
 // Waits for the stream to end; its failure, if any.
 std::optional<rx::Error> waitFor(const rx::Completable& work);

@@ -436,18 +436,87 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
         }
     }
 
-    // On the queue.
-    std::optional<LibraryError> carryOut(const ChangeRequests& requests) {
-        std::vector<fs::path> touched;
-        std::unordered_map<std::string, std::string> newIds;
-        std::optional<LibraryError> error = run(requests, touched, newIds);
-        deliver(core->reindex(touched, true, newIds));
-        return error;
+    // Edits asked for while others are being prepared join them, so that a stream of
+    // one-photo edits is written as a batch and made durable together.
+    struct ChangeJob {
+        std::function<void(ChangeRequests&)> block;
+        std::function<void(std::optional<LibraryError>)> completion;
+        std::optional<LibraryError> error;
+        std::vector<std::size_t> writes;  // places among the batch's results
+    };
+    struct NewFile {
+        std::size_t write;  // place among the batch's results
+        std::string placeholder;
+    };
+    std::mutex changesMutex;
+    std::vector<ChangeJob> queuedChanges;  // under changesMutex
+    bool changesPosted = false;            // under changesMutex
+
+    void queueChange(ChangeJob job) {
+        {
+            const std::lock_guard lock(changesMutex);
+            queuedChanges.push_back(std::move(job));
+            if (std::exchange(changesPosted, true)) return;
+        }
+        queue.post([this] { carryOutQueuedChanges(); });
     }
 
-    std::optional<LibraryError> run(const ChangeRequests& requests, std::vector<fs::path>& touched,
-                                    std::unordered_map<std::string, std::string>& newIds) {
-        AssetFileWriter& writer = *options.writer;
+    std::vector<ChangeJob> takeQueuedChanges() {
+        const std::lock_guard lock(changesMutex);
+        if (queuedChanges.empty()) changesPosted = false;
+        return std::exchange(queuedChanges, {});
+    }
+
+    // On the queue.
+    void carryOutQueuedChanges() {
+        std::vector<ChangeJob> jobs;
+        std::vector<fs::path> touched;
+        std::unordered_map<std::string, std::string> newIds;
+        std::vector<NewFile> newFiles;
+        const auto batch = options.writer->beginBatch();
+        // Those that arrive while the batch is prepared go with it.
+        for (auto more = takeQueuedChanges(); !more.empty(); more = takeQueuedChanges()) {
+            for (ChangeJob& job : more) {
+                if (!granted(core->status())) {
+                    job.error = LibraryError::make(LibraryErrorCode::accessDenied,
+                                                   "The photo library has not been granted.");
+                } else {
+                    ChangeRequests requests;
+                    if (job.block) job.block(requests);
+                    job.error = prepare(requests, *batch, job.writes, touched, newFiles, newIds);
+                }
+                jobs.push_back(std::move(job));
+            }
+        }
+        const auto written = batch->commit();
+        for (ChangeJob& job : jobs) {
+            for (const std::size_t write : job.writes) {
+                const auto& result = written.at(write);
+                if (result.error) {
+                    if (!job.error) job.error = result.error;
+                } else {
+                    touched.push_back(result.path);
+                }
+            }
+        }
+        for (const NewFile& file : newFiles) {
+            const auto& result = written.at(file.write);
+            if (!result.error) newIds[result.path.string()] = file.placeholder;
+        }
+        deliver(core->reindex(touched, true, newIds));
+        for (ChangeJob& job : jobs) {
+            if (job.completion) job.completion(job.error);
+        }
+    }
+
+    // Hands the requests' edits to `batch`, noting their places in `writes`; files made at once
+    // go to `touched`. The first request that cannot be made ends the job's list.
+    std::optional<LibraryError> prepare(const ChangeRequests& requests,
+                                        AssetFileWriter::Batch& batch,
+                                        std::vector<std::size_t>& writes,
+                                        std::vector<fs::path>& touched,
+                                        std::vector<NewFile>& newFiles,
+                                        std::unordered_map<std::string, std::string>& newIds) {
         for (const AssetChangeRequest& change : requests.changes()) {
             const auto path = core->pathOf(change.asset().localIdentifier);
             if (!path || !core->isGranted(*path)) {
@@ -455,49 +524,50 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
                                           "No asset " + change.asset().localIdentifier);
             }
             if (change.location()) {
-                if (auto e = writer.setLocation(*path, *change.location())) return e;
-                touched.push_back(*path);
+                writes.push_back(batch.setLocation(*path, *change.location()));
+                if (auto error = batch.failure(writes.back())) return error;
             }
             if (change.creationDate()) {
-                if (auto e = writer.setCreationDate(*path, *change.creationDate())) return e;
-                touched.push_back(*path);
+                writes.push_back(batch.setCreationDate(*path, *change.creationDate()));
+                if (auto error = batch.failure(writes.back())) return error;
             }
         }
         for (const AssetCreationRequest& creation : requests.creations()) {
-            std::variant<fs::path, LibraryError> made;
+            const std::string& placeholder = creation.placeholderForCreatedAsset().localIdentifier;
             if (creation.source() == AssetCreationRequest::Source::copyWithoutLocation) {
                 if (!core->isGranted(creation.file)) {
                     return LibraryError::make(LibraryErrorCode::assetNotFound,
                                               "Not in the library: " + creation.file.string());
                 }
-                auto copy = writer.createCopyWithoutLocation(creation.file);
-                if (copy.error) return copy.error;
-                made = copy.path;
+                writes.push_back(batch.createCopyWithoutLocation(creation.file));
+                if (auto error = batch.failure(writes.back())) return error;
+                newFiles.push_back({writes.back(), placeholder});
+                continue;
+            }
+            fs::path folder = creation.folder;
+            if (folder.empty()) {
+                const auto grants = core->grantedFolders();
+                if (!grants.empty()) folder = grants.front();
             } else {
-                fs::path folder = creation.folder;
-                if (folder.empty()) {
-                    const auto grants = core->grantedFolders();
-                    if (!grants.empty()) folder = grants.front();
-                } else {
-                    std::error_code ec;
-                    folder = fs::weakly_canonical(folder, ec);
-                }
-                if (folder.empty() || !core->isGranted(folder)) {
-                    return LibraryError::make(LibraryErrorCode::accessDenied,
-                                              "The folder is not part of the library.");
-                }
-                if (creation.source() == AssetCreationRequest::Source::data) {
-                    made = writeNewFile(folder, safeName(creation.filename), [&](int fd) {
-                        return writeAll(fd, creation.data.data(), creation.data.size());
-                    });
-                } else {
-                    made = writeNewFile(folder, safeName(creation.file.filename().string()),
-                                        [&](int fd) { return copyFrom(creation.file, fd); });
-                }
+                std::error_code ec;
+                folder = fs::weakly_canonical(folder, ec);
+            }
+            if (folder.empty() || !core->isGranted(folder)) {
+                return LibraryError::make(LibraryErrorCode::accessDenied,
+                                          "The folder is not part of the library.");
+            }
+            std::variant<fs::path, LibraryError> made;
+            if (creation.source() == AssetCreationRequest::Source::data) {
+                made = writeNewFile(folder, safeName(creation.filename), [&](int fd) {
+                    return writeAll(fd, creation.data.data(), creation.data.size());
+                });
+            } else {
+                made = writeNewFile(folder, safeName(creation.file.filename().string()),
+                                    [&](int fd) { return copyFrom(creation.file, fd); });
             }
             if (auto* e = std::get_if<LibraryError>(&made)) return *e;
             const fs::path& path = std::get<fs::path>(made);
-            newIds[path.string()] = creation.placeholderForCreatedAsset().localIdentifier;
+            newIds[path.string()] = placeholder;
             touched.push_back(path);
         }
         return std::nullopt;
@@ -624,19 +694,7 @@ void PhotoLibrary::unregisterChangeObserver(const ChangeObserver* observer) {
 
 void PhotoLibrary::performChanges(std::function<void(ChangeRequests&)> block,
                                   std::function<void(std::optional<LibraryError>)> completion) {
-    Impl* impl = impl_.get();
-    impl->queue.post([impl, block = std::move(block), completion = std::move(completion)] {
-        std::optional<LibraryError> error;
-        if (!granted(impl->core->status())) {
-            error = LibraryError::make(LibraryErrorCode::accessDenied,
-                                       "The photo library has not been granted.");
-        } else {
-            ChangeRequests requests;
-            if (block) block(requests);
-            error = impl->carryOut(requests);
-        }
-        if (completion) completion(error);
-    });
+    impl_->queueChange({std::move(block), std::move(completion), std::nullopt, {}});
 }
 
 ScanSummary PhotoLibrary::rescan() {

@@ -126,8 +126,10 @@ public:
     void unregisterChangeObserver(const ChangeObserver* observer);
 
     // Runs `block` on the library's thread to record requests, carries them out in order
-    // (stopping at the first failure), re-indexes the files touched, tells the observers, then
-    // calls `completion` with the failure or std::nullopt.
+    // (stopping at the first request that cannot be made), re-indexes the files touched, tells
+    // the observers, then calls `completion` with the first failure or std::nullopt. Changes
+    // asked for while others are being carried out are written with them as one batch, made
+    // durable together.
     void performChanges(std::function<void(ChangeRequests&)> block,
                         std::function<void(std::optional<LibraryError>)> completion);
 

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "kit/photos/writer/MetadataWriter.h"
+#include "kit/photos/writer/WriteBatch.h"
 
 namespace kit::photos {
 namespace {
@@ -19,8 +20,42 @@ std::chrono::minutes localOffsetAt(std::chrono::system_clock::time_point date) {
     return std::chrono::duration_cast<std::chrono::minutes>(std::chrono::seconds{local.tm_gmtoff});
 }
 
+AssetFileWriter::CopyResult toCopyResult(WriteResult<std::filesystem::path> result) {
+    if (const auto* error = std::get_if<WriteError>(&result)) return {{}, toLibraryError(*error)};
+    return {std::get<std::filesystem::path>(std::move(result)), std::nullopt};
+}
+
+class MetadataWriteBatch final : public AssetFileWriter::Batch {
+public:
+    std::size_t setLocation(const std::filesystem::path& file,
+                            const std::optional<GeoPoint>& location) override {
+        return batch_.setLocation(file, location);
+    }
+    std::size_t setCreationDate(const std::filesystem::path& file,
+                                std::chrono::system_clock::time_point date) override {
+        return batch_.setCreationDate(file, date, localOffsetAt(date));
+    }
+    std::size_t createCopyWithoutLocation(const std::filesystem::path& file) override {
+        return batch_.copyWithoutLocation(file);
+    }
+    std::optional<LibraryError> failure(std::size_t place) const override {
+        if (const auto error = batch_.failure(place)) return toLibraryError(*error);
+        return std::nullopt;
+    }
+    std::vector<AssetFileWriter::CopyResult> commit() override {
+        std::vector<AssetFileWriter::CopyResult> results;
+        for (auto& result : batch_.commit()) results.push_back(toCopyResult(std::move(result)));
+        return results;
+    }
+
+private:
+    WriteBatch batch_;
+};
+
 class MetadataFileWriter final : public AssetFileWriter {
 public:
+    std::unique_ptr<Batch> beginBatch() override { return std::make_unique<MetadataWriteBatch>(); }
+
     std::optional<LibraryError> setLocation(const std::filesystem::path& file,
                                             const std::optional<GeoPoint>& location) override {
         const auto result = kit::photos::setLocation(file, location);
@@ -36,11 +71,7 @@ public:
     }
 
     CopyResult createCopyWithoutLocation(const std::filesystem::path& file) override {
-        auto result = copyWithoutLocation(file);
-        if (const auto* error = std::get_if<WriteError>(&result)) {
-            return {{}, toLibraryError(*error)};
-        }
-        return {std::get<std::filesystem::path>(std::move(result)), std::nullopt};
+        return toCopyResult(copyWithoutLocation(file));
     }
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -37,10 +38,17 @@ public:
         return {copy, std::nullopt};
     }
 
+    std::unique_ptr<Batch> beginBatch() override {
+        ++batches;
+        return AssetFileWriter::beginBatch();
+    }
+
     std::vector<std::string> calls() {
         std::lock_guard lock(mutex_);
         return calls_;
     }
+
+    std::atomic<int> batches{0};
 
     std::string failOn;
     LibraryError failure{"LumoraWriterErrorDomain", 4, "disk full"};
@@ -138,6 +146,43 @@ TEST_F(PerformChangesTest, CreatedAssetsAreFetchableByTheirPlaceholderOnCompleti
     EXPECT_EQ(created.object(0).mediaType, MediaType::image);
     EXPECT_EQ(writer->calls(), std::vector<std::string>{"copy b.jpg"});
     EXPECT_EQ(library->rescan().filesRead, 0u);  // already indexed as they are
+}
+
+// Edits asked for while the library prepares others join them in one batch, and each still
+// hears its own outcome.
+TEST_F(PerformChangesTest, EditsAskedForWhileOthersArePreparedGoInTheirBatch) {
+    const Asset a = album.object(0);
+    const Asset b = album.object(1);
+    writer->failOn = "b.jpg";
+    std::promise<void> started;
+    std::promise<void> release;
+    std::vector<std::promise<std::optional<LibraryError>>> outcomes(3);
+    library->performChanges(
+        [&](ChangeRequests& requests) {
+            started.set_value();
+            release.get_future().wait();
+            requests.changeRequest(a).setLocation(GeoPoint{1, 1});
+        },
+        [&](std::optional<LibraryError> error) { outcomes[0].set_value(error); });
+    started.get_future().wait();
+    library->performChanges(
+        [&](ChangeRequests& requests) {
+            requests.changeRequest(b).setLocation(GeoPoint{2, 2});
+        },
+        [&](std::optional<LibraryError> error) { outcomes[1].set_value(error); });
+    library->performChanges(
+        [&](ChangeRequests& requests) {
+            requests.changeRequest(a).setCreationDate(std::chrono::system_clock::now());
+        },
+        [&](std::optional<LibraryError> error) { outcomes[2].set_value(error); });
+    release.set_value();
+
+    EXPECT_EQ(outcomes[0].get_future().get(), std::nullopt);
+    EXPECT_EQ(outcomes[1].get_future().get(), writer->failure);
+    EXPECT_EQ(outcomes[2].get_future().get(), std::nullopt);
+    EXPECT_EQ(writer->batches, 1);
+    EXPECT_EQ(writer->calls(),
+              (std::vector<std::string>{"location a.jpg", "location b.jpg", "date a.jpg"}));
 }
 
 TEST_F(PerformChangesTest, FailuresStopTheRestAndReachTheCompletion) {

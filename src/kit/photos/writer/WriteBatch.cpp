@@ -132,6 +132,13 @@ std::size_t WriteBatch::copyWithoutLocation(const fs::path& file) {
     return impl_->add(file, false, [&] { return detail::stageCopyWithoutLocation(file); });
 }
 
+std::optional<WriteError> WriteBatch::failure(std::size_t place) const {
+    if (place >= impl_->entries.size()) return std::nullopt;
+    const auto& result = impl_->entries[place].result;
+    if (const auto* error = result ? std::get_if<WriteError>(&*result) : nullptr) return *error;
+    return std::nullopt;
+}
+
 std::vector<WriteResult<fs::path>> WriteBatch::commit() {
     impl_->install();
     std::vector<WriteResult<fs::path>> results;

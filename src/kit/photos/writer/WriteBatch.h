@@ -33,6 +33,10 @@ public:
                                 std::chrono::minutes utcOffset);
     std::size_t copyWithoutLocation(const std::filesystem::path& file);
 
+    // Why the edit at `place` failed already while it was prepared; std::nullopt while it
+    // waits for commit() or once it is done.
+    std::optional<WriteError> failure(std::size_t place) const;
+
     // Puts every prepared edit in place. One result per edit since the batch began, in order:
     // the edited file, or for a copy the copy's path, or why that edit failed. Edits that
     // succeed are kept whatever happens to the others.
