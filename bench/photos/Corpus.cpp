@@ -100,9 +100,11 @@ std::vector<unsigned char> picture(int width, int height, std::mt19937& random) 
     return rgb;
 }
 
-std::vector<unsigned char> thumbnail(const std::vector<unsigned char>& rgb, int width, int height) {
-    const int tw = 160;
-    const int th = 120;
+// Room for the thumbnail in the EXIF segment once the other tags (maker note included) are in.
+constexpr std::size_t kThumbnailRoom = 56 * 1024;
+
+std::vector<unsigned char> thumbnail(const std::vector<unsigned char>& rgb, int width, int height,
+                                     int tw, int th) {
     std::vector<unsigned char> small(static_cast<std::size_t>(tw) * th * 3);
     for (int y = 0; y < th; ++y) {
         for (int x = 0; x < tw; ++x) {
@@ -113,7 +115,10 @@ std::vector<unsigned char> thumbnail(const std::vector<unsigned char>& rgb, int 
                 small[(static_cast<std::size_t>(y) * tw + x) * 3 + k] = rgb[from + k];
         }
     }
-    return encode(small, tw, th, 80);
+    for (int quality = 80;; quality -= 10) {
+        auto bytes = encode(small, tw, th, quality);
+        if (bytes.size() <= kThumbnailRoom || quality <= 10) return bytes;
+    }
 }
 
 void add(Exiv2::ExifData& exif, const char* key, Exiv2::TypeId type, const std::string& text) {
@@ -263,7 +268,8 @@ void writeCorpusPhoto(const std::filesystem::path& file, const CorpusPhotoOption
     std::mt19937 random(options.seed);
     const auto rgb = picture(options.width, options.height, random);
     const auto jpeg = encode(rgb, options.width, options.height, options.quality);
-    const auto thumb = thumbnail(rgb, options.width, options.height);
+    const auto thumb =
+        thumbnail(rgb, options.width, options.height, options.previewWidth, options.previewHeight);
     std::string bytes;
     try {
         auto image = Exiv2::ImageFactory::open(jpeg.data(), static_cast<long>(jpeg.size()));

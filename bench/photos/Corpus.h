@@ -13,6 +13,10 @@ struct CorpusPhotoOptions {
     int width = 4000;
     int height = 3000;
     int quality = 92;
+    // The EXIF thumbnail. Cameras embed anything from 160x120 to 640x480 and more; a large one is
+    // compressed harder so it still fits the EXIF segment's 64 KiB.
+    int previewWidth = 160;
+    int previewHeight = 120;
     // Decides the picture and which optional metadata it carries, so a seed always makes the
     // same file.
     std::uint32_t seed = 1;

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QBuffer>
@@ -217,12 +217,27 @@ TEST_F(ThumbnailCacheTest, TheHandlerComesBeforeTheWriteAndTheEntryFollows) {
         writer->start();
         EXPECT_EQ(entries(folder).size(), 1u);
         EXPECT_EQ(manager.stats().cacheWrites, 1u);
-
-        // A manager going away finishes what its writer has not got to.
-        ASSERT_TRUE(request(manager, assets[1], {32, 32}).image);
+    }
+    // A manager going away finishes the writes its writer has not got to, even while a request
+    // it never ran still holds its state.
+    auto work = std::make_shared<rx::VirtualTimeScheduler>();
+    {
+        auto withWork = options(folder, kRoomy, writer);
+        withWork.scheduler = work;
+        ImageManager manager(withWork);
+        bool delivered = false;
+        const auto deliver = [&](std::optional<Image> image, const ImageRequestInfo&) {
+            delivered = image.has_value();
+        };
+        manager.requestImage(assets[1], {32, 32}, ContentMode::aspectFill, {}, deliver);
+        work->start();
+        ASSERT_TRUE(delivered);
+        manager.requestImage(assets[1], {64, 64}, ContentMode::aspectFill, {},
+                             [](std::optional<Image>, const ImageRequestInfo&) {});
         EXPECT_EQ(entries(folder).size(), 1u);
     }
     EXPECT_EQ(entries(folder).size(), 2u);
+    work->start();  // lets the last request go, and the state with it
 
     ImageManager next(options(folder));
     for (const Asset& asset : assets) {
