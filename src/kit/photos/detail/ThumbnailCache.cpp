@@ -257,13 +257,13 @@ ThumbnailCache::~ThumbnailCache() {
 std::string ThumbnailCache::keyFor(const std::string& identifier, const fs::path& file,
                                    const FileVersion& version, PixelSize target, ContentMode mode) {
     std::string material = identifier;
-    for (const std::string& part :
+    for (const std::string& field :
          {file.string(), std::to_string(version.device), std::to_string(version.inode),
           std::to_string(version.size), std::to_string(version.modifiedNs),
           std::to_string(target.width) + 'x' + std::to_string(target.height),
           std::string(mode == ContentMode::aspectFill ? "cover" : "fit")}) {
         // The length keeps "ab|c" and "a|bc" apart when a name holds the separator.
-        material += '|' + std::to_string(part.size()) + ':' + part;
+        material += '|' + std::to_string(field.size()) + ':' + field;
     }
     const QByteArray hash = QCryptographicHash::hash(
         QByteArray(material.data(), static_cast<qsizetype>(material.size())),
