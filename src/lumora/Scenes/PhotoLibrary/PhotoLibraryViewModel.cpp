@@ -47,42 +47,48 @@ struct CellState {
     rx::BehaviorRelay<bool> selected{false};
 };
 
+// The asset, read from the library (once per cell) when a stream of the cell first needs it.
+rx::Observable<Asset> cellAsset(const std::shared_ptr<CellState>& state) {
+    return rx::Observable<Asset>::create([state](rx::Observer<Asset> observer) {
+        observer.onNext(state->asset());
+        return rx::Disposable();
+    });
+}
+
+// A grid makes a model for each of its many thousand photos but shows a screenful: a cell's
+// streams are put together only when its view subscribes to them.
 PhotoCollectionCellViewModel makeCell(LazyAsset lazy, const rx::BehaviorRelay<Assets>& selection,
                                       const rx::Observable<Assets>& currentSelection,
                                       const std::shared_ptr<PhotoLibraryUseCases>& context,
                                       const rx::SchedulerPtr& main) {
     auto state = std::make_shared<CellState>(std::move(lazy));
-    const auto asset = rx::Observable<Asset>::create([state](rx::Observer<Asset> observer) {
-                           observer.onNext(state->asset());
-                           return rx::Disposable();
-                       })
-                           .distinctUntilChanged()
-                           .shareReplay(1);
-
-    const auto computedSelected =
-        rx::combineLatest(asset, currentSelection,
-                          [](const Asset& one, const Assets& chosen) {
-                              return containsIdentifier(chosen, one.localIdentifier);
-                          })
-            .distinctUntilChanged()
-            .doOnNext([state](bool selected) { state->selected.accept(selected); });
-
     PhotoCollectionCellViewModel cell;
     cell.identity = state->lazy.localIdentifier;
-    // Subscribed first, so the relay holds the computed value before it is observed.
-    cell.isSelected = rx::merge({computedSelected.ignoreElements(), state->selected.asObservable()})
-                          .distinctUntilChanged()
-                          .observeOn(main);
-    cell.image = rx::combineLatest(asset, state->selected.asObservable(),
-                                   [](const Asset& one, bool) { return one; })
-                     .flatMapLatest([context](const Asset& one) {
-                         return context->image(one, PhotoLibraryViewModel::kThumbnailSize)
-                             .asObservable()
-                             .catchAndReturn(nullptr);
-                     })
-                     .startWith(nullptr)
-                     .distinctUntilChanged()
-                     .observeOn(main);
+    cell.isSelected = rx::Observable<bool>::deferred([state, currentSelection, main] {
+        const auto computedSelected =
+            rx::combineLatest(cellAsset(state), currentSelection,
+                              [](const Asset& one, const Assets& chosen) {
+                                  return containsIdentifier(chosen, one.localIdentifier);
+                              })
+                .distinctUntilChanged()
+                .doOnNext([state](bool selected) { state->selected.accept(selected); });
+        // Subscribed first, so the relay holds the computed value before it is observed.
+        return rx::merge({computedSelected.ignoreElements(), state->selected.asObservable()})
+            .distinctUntilChanged()
+            .observeOn(main);
+    });
+    cell.image = rx::Observable<AssetImagePtr>::deferred([state, context, main] {
+        return rx::combineLatest(cellAsset(state), state->selected.asObservable(),
+                                 [](const Asset& one, bool) { return one; })
+            .flatMapLatest([context](const Asset& one) {
+                return context->image(one, PhotoLibraryViewModel::kThumbnailSize)
+                    .asObservable()
+                    .catchAndReturn(nullptr);
+            })
+            .startWith(nullptr)
+            .distinctUntilChanged()
+            .observeOn(main);
+    });
     cell.onSelected = [state, selection] {
         state->selected.accept(!state->selected.value());
         selection.accept(PhotoLibraryViewModel::toggled(selection.value(), state->asset()));
