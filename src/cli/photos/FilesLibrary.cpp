@@ -22,7 +22,8 @@ using kit::photos::Asset;
 // dir holds the user's grant and the identifiers the app has handed out; a command that names
 // other folders must change neither, and commands may run side by side. The app still sees every
 // edit: its own index follows the files by size and time.
-FilesLibrary::FilesLibrary(const std::vector<fs::path>& folders) {
+FilesLibrary::FilesLibrary(const std::vector<fs::path>& folders,
+                           std::optional<std::vector<fs::path>> files) {
     std::string pattern = (fs::temp_directory_path() / "lumora-cli-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot create a folder for the index in " +
@@ -34,6 +35,13 @@ FilesLibrary::FilesLibrary(const std::vector<fs::path>& folders) {
     options.databaseFile = indexFolder_ / "library.sqlite";
     // A command reads the folders once, just now; following them would only cost watches.
     options.watchFolders = false;
+    // A file named in a folder of thousands costs one file's indexing, not the folder's.
+    if (files) {
+        std::sort(files->begin(), files->end());
+        options.onlyFiles = [files = std::move(*files)](const fs::path& file) {
+            return std::binary_search(files.begin(), files.end(), file);
+        };
+    }
     const kit::photos::FolderGrant grant{kit::photos::FolderGrant::Scope::wholeLibrary, folders};
     options.picturesFolder = folders.empty() ? indexFolder_ : folders.front();
     options.prompt = [grant](std::function<void(kit::photos::FolderGrant)> reply) { reply(grant); };
@@ -97,16 +105,18 @@ Selection selectFiles(std::vector<std::string> names) {
     selection.names = std::move(names);
     std::vector<std::variant<fs::path, std::string>> paths;
     std::vector<fs::path> folders;
+    std::vector<fs::path> files;
     for (const std::string& name : selection.names) {
         paths.push_back(existingFile(name));
         if (const auto* path = std::get_if<fs::path>(&paths.back())) {
+            files.push_back(*path);
             const fs::path folder = path->parent_path();
             if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
                 folders.push_back(folder);
             }
         }
     }
-    if (!folders.empty()) selection.library = std::make_unique<FilesLibrary>(folders);
+    if (!folders.empty()) selection.library = std::make_unique<FilesLibrary>(folders, files);
 
     std::map<std::string, Asset> byPath;
     if (selection.library && selection.library->granted()) {

@@ -37,9 +37,10 @@ private:
 
 class FilesLibrary {
 public:
-    // Grants `folders` as the whole library and returns once they are indexed. Every folder is
-    // read with its subfolders.
-    explicit FilesLibrary(const std::vector<std::filesystem::path>& folders);
+    // Grants `folders` as the whole library and returns once they are indexed, with their
+    // subfolders; given `files`, only those are read.
+    explicit FilesLibrary(const std::vector<std::filesystem::path>& folders,
+                          std::optional<std::vector<std::filesystem::path>> files = std::nullopt);
     ~FilesLibrary();
     FilesLibrary(const FilesLibrary&) = delete;
     FilesLibrary& operator=(const FilesLibrary&) = delete;

@@ -207,6 +207,7 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
         }
         core = std::make_shared<detail::Core>(options.databaseFile, options.clock,
                                               options.smartAlbumTitle);
+        core->setFileFilter(options.onlyFiles);
         if (options.watchFolders) {
             watcher = std::make_unique<detail::Watcher>(
                 [this](std::vector<fs::path> touched) {

@@ -61,6 +61,9 @@ struct PhotoLibraryOptions {
     FolderPrompt prompt;                      // empty: headlessFolderPrompt()
     std::shared_ptr<AssetFileWriter> writer;  // empty: makeMetadataFileWriter()
     bool watchFolders = true;                 // follow the granted folders with inotify
+    // Only the files it accepts are read when the granted folders are walked; empty: every file.
+    // For a library made for a few named files in folders that hold many more.
+    std::function<bool(const std::filesystem::path&)> onlyFiles;
     // Where inotify cannot follow the folders (its watches ran out, or a network file system
     // that reports no changes), the library is read again this often instead.
     std::chrono::seconds rescanInterval{120};

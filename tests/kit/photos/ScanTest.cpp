@@ -232,6 +232,25 @@ TEST_F(ScanTest, WatchedFoldersNeedNoTimer) {
     EXPECT_FALSE(timers->hasPendingWork());
 }
 
+// A library made for a few named files reads those and leaves the rest of their folders alone,
+// however many files those hold.
+TEST_F(ScanTest, ALibraryForSomeFilesReadsOnlyThem) {
+    const fs::path lib = folder("lib");
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "sub/d.jpg", "sub/e.jpg"}) {
+        writeJpeg(lib / name);
+    }
+    PhotoLibraryOptions o = options(whole({lib}));
+    o.onlyFiles = [&lib](const fs::path& file) {
+        return file == fs::canonical(lib) / "b.jpg" || file == fs::canonical(lib) / "sub/e.jpg";
+    };
+    auto library = openWith(o);
+    ASSERT_EQ(request(*library), Status::authorized);
+    library->waitUntilIndexed();
+    const AssetCollection all = smartAlbum(*library, CollectionSubtype::smartAlbumUserLibrary);
+    EXPECT_EQ(filenames(library->fetchAssets(all)), (std::vector<std::string>{"b.jpg", "e.jpg"}));
+    EXPECT_EQ(library->rescan().filesRead, 0u);
+}
+
 TEST_F(ScanTest, RecentlyAddedCountsFromEachFilesOwnTimeNotTheFirstScan) {
     const fs::path lib = folder("lib");
     writeJpeg(lib / "already-there.jpg");

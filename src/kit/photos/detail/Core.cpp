@@ -303,7 +303,9 @@ void Core::walk(const fs::path& root, const std::function<void(const fs::path&)>
             if (it->is_directory(ec)) it.disable_recursion_pending();
             continue;
         }
-        if (it->is_regular_file(ec) && !isSidecar(p)) onFile(p);
+        if (it->is_regular_file(ec) && !isSidecar(p) && (!fileFilter_ || fileFilter_(p))) {
+            onFile(p);
+        }
     }
 }
 

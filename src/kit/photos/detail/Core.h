@@ -46,7 +46,13 @@ public:
     // found and what vanished.
     using BatchHandler = std::function<void(const ChangeSet& batch, ScanProgress progress)>;
 
+    using FileFilter = std::function<bool(const std::filesystem::path&)>;
+
     Core(const std::filesystem::path& databaseFile, Clock clock, SmartAlbumTitle smartAlbumTitle);
+
+    // Limits what a walk of the granted folders reads to the files `filter` accepts; empty: every
+    // file. Set before the first scan.
+    void setFileFilter(FileFilter filter) { fileFilter_ = std::move(filter); }
 
     std::optional<Asset> asset(const std::string& id);
     std::optional<std::filesystem::path> pathOf(const std::string& id);
@@ -69,6 +75,8 @@ public:
                       const std::unordered_map<std::string, std::string>& newIds = {});
 
 private:
+    FileFilter fileFilter_;
+
     struct Pending {
         FileRecord record;
         bool isNew = false;
