@@ -7,8 +7,6 @@
 //                                            edit of its own, asked for at once (not timed:
 //                                            indexing DIR first)
 //   photos_bench thumbs DIR THREADS SIZE CACHEDIR   SIZE px thumbnails, cold disk cache
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,11 +15,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchClock.h"
 #include "kit/photos/ImageManager.h"
 #include "kit/photos/PhotoLibrary.h"
 #include "kit/photos/writer/MetadataWriter.h"
@@ -32,19 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace photos = kit::photos;
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// User and system time of the whole process, every thread included.
-double cpuSeconds() {
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using bench::Clock;
+using bench::cpuSeconds;
+using bench::secondsSince;
 
 // Wall and CPU time since construction, as the words the script reads.
 struct Stopwatch {
@@ -68,8 +58,9 @@ std::vector<fs::path> filesIn(const fs::path& dir) {
     return files;
 }
 
-int index(const fs::path& dir, const fs::path& dbDir) {
-    fs::remove_all(dbDir);
+// A library of DIR alone in a fresh index, granted; indexing goes on in the background.
+std::unique_ptr<photos::PhotoLibrary> openGranted(const fs::path& dir, const fs::path& dbDir,
+                                                  photos::AuthorizationStatus& status) {
     photos::PhotoLibraryOptions options;
     options.databaseFile = dbDir / "library.sqlite";
     options.picturesFolder = dir;
@@ -77,14 +68,20 @@ int index(const fs::path& dir, const fs::path& dbDir) {
         reply({photos::FolderGrant::Scope::wholeLibrary, {dir}});
     };
     options.watchFolders = false;
-
-    const Stopwatch watch;
-    photos::PhotoLibrary library(options);
+    auto library = std::make_unique<photos::PhotoLibrary>(options);
     std::promise<photos::AuthorizationStatus> granted;
-    // The handler runs at once; indexing goes on in the background.
-    library.requestAuthorization(
+    library->requestAuthorization(
         [&granted](photos::AuthorizationStatus status) { granted.set_value(status); });
-    const auto status = granted.get_future().get();
+    status = granted.get_future().get();
+    return library;
+}
+
+int index(const fs::path& dir, const fs::path& dbDir) {
+    fs::remove_all(dbDir);
+    const Stopwatch watch;
+    auto status = photos::AuthorizationStatus::notDetermined;
+    const auto opened = openGranted(dir, dbDir, status);
+    photos::PhotoLibrary& library = *opened;
     library.waitUntilIndexed();
     const std::string timing = watch.words();
 
@@ -129,18 +126,9 @@ int write(const fs::path& dir, int threads) {
 
 int writeThroughLibrary(const fs::path& dir, const fs::path& dbDir) {
     fs::remove_all(dbDir);
-    photos::PhotoLibraryOptions options;
-    options.databaseFile = dbDir / "library.sqlite";
-    options.picturesFolder = dir;
-    options.prompt = [dir](std::function<void(photos::FolderGrant)> reply) {
-        reply({photos::FolderGrant::Scope::wholeLibrary, {dir}});
-    };
-    options.watchFolders = false;
-    photos::PhotoLibrary library(options);
-    std::promise<photos::AuthorizationStatus> granted;
-    library.requestAuthorization(
-        [&granted](photos::AuthorizationStatus status) { granted.set_value(status); });
-    granted.get_future().get();
+    auto status = photos::AuthorizationStatus::notDetermined;
+    const auto opened = openGranted(dir, dbDir, status);
+    photos::PhotoLibrary& library = *opened;
     library.waitUntilIndexed();
     const auto all = library.fetchAssetCollections(
         photos::CollectionType::smartAlbum, photos::CollectionSubtype::smartAlbumUserLibrary);

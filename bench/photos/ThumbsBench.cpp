@@ -7,8 +7,6 @@
 //   photos_thumbs_bench corpus DIR COUNT WxH [THREADS]
 //       photos_corpus's photos (same seeds, same pictures) with a WxH EXIF preview instead of the
 //       usual 160x120
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchClock.h"
 #include "Corpus.h"
 #include "kit/photos/ImageManager.h"
 #include "rx/ThreadPoolScheduler.h"
@@ -29,19 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace photos = kit::photos;
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// User and system time of the whole process, every thread included.
-double cpuSeconds() {
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using bench::Clock;
+using bench::cpuSeconds;
+using bench::secondsSince;
 
 std::vector<fs::path> photosIn(const fs::path& dir) {
     std::vector<fs::path> files;
