@@ -44,7 +44,7 @@ int editAll(const Command& command, Selection& selection,
     std::vector<Running> running;
     for (const auto& item : selection.assets) {
         if (const auto* asset = std::get_if<Asset>(&item)) {
-            running.push_back(start(edit(selection.library->editing(), *asset)));
+            running.emplace_back(edit(selection.library->editing(), *asset));
         }
     }
     auto next = running.begin();

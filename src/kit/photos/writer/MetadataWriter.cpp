@@ -461,27 +461,33 @@ ImageEdit removeEveryLocation() {
     };
 }
 
-// Writes the file's bytes without any location into `copy`, checked once more after the
-// rewrite: a block the rewrite does not know (a second Exif in a preview image, extended XMP)
-// would keep one.
-std::optional<WriteError> writeStripped(const fs::path& file, std::string_view bytes,
-                                        const std::function<bool(int)>& acceptType,
-                                        PendingFile& copy) {
-    return rewriteInMemory(file, bytes, acceptType, removeEveryLocation(),
-                           [&](std::string_view out) -> std::optional<WriteError> {
-                               if (detail::mayCarryLocation(out)) return notRemovable(file);
-                               return copy.write(asBytes(out));
-                           });
+// A failure while writing a copy, named after the file copied: the copy's name means little while
+// it is not made.
+WriteError copyFailure(const Original& original, WriteError error) {
+    error.localizedDescription =
+        "cannot copy " + original.named.string() + ": " + error.localizedDescription;
+    return error;
 }
 
-// A failure to write a copy, named after the file copied: the copy's name means little while it
-// is not made.
-WriteError copyFailure(const Original& original, WriteError error) {
-    if (error.code != static_cast<std::int64_t>(WriteErrorCode::locationNotRemovable)) {
-        error.localizedDescription =
-            "cannot copy " + original.named.string() + ": " + error.localizedDescription;
-    }
-    return error;
+std::optional<WriteError> writeCopyBytes(const Original& original, PendingFile& copy,
+                                         std::string_view bytes) {
+    if (auto error = copy.write(asBytes(bytes))) return copyFailure(original, *error);
+    return std::nullopt;
+}
+
+// Writes the original's bytes without any location into `copy`, checked once more after the
+// rewrite: a block the rewrite does not know (a second Exif in a preview image, extended XMP)
+// would keep one.
+std::optional<WriteError> writeStripped(const Original& original, std::string_view bytes,
+                                        const std::function<bool(int)>& acceptType,
+                                        PendingFile& copy) {
+    return rewriteInMemory(original.named, bytes, acceptType, removeEveryLocation(),
+                           [&](std::string_view out) -> std::optional<WriteError> {
+                               if (detail::mayCarryLocation(out)) {
+                                   return notRemovable(original.named);
+                               }
+                               return writeCopyBytes(original, copy, out);
+                           });
 }
 
 std::variant<StagedEdit, WriteError> copyInPlaceFormat(const fs::path& file) {
@@ -491,8 +497,9 @@ std::variant<StagedEdit, WriteError> copyInPlaceFormat(const fs::path& file) {
     auto copy = pendingCopy(original);
     if (auto* error = std::get_if<WriteError>(&copy)) return *error;
     auto& version = std::get<std::unique_ptr<PendingFile>>(copy);
-    if (auto error = writeStripped(file, std::get<std::string>(bytes), isInPlaceType, *version)) {
-        return copyFailure(original, *error);
+    if (auto error =
+            writeStripped(original, std::get<std::string>(bytes), isInPlaceType, *version)) {
+        return *error;
     }
     return stagedCopy(original, std::move(version));
 }
@@ -516,9 +523,9 @@ std::variant<StagedEdit, WriteError> copySidecarFormat(const fs::path& file) {
         const auto writable = [](int type) {
             return Exiv2::ImageFactory::checkMode(type, Exiv2::mdExif) == Exiv2::amReadWrite;
         };
-        if (writeStripped(file, bytes, writable, *version)) return notRemovable(file);
-    } else if (auto error = version->write(asBytes(bytes))) {
-        return copyFailure(original, *error);
+        if (writeStripped(original, bytes, writable, *version)) return notRemovable(file);
+    } else if (auto error = writeCopyBytes(original, *version, bytes)) {
+        return *error;
     }
     return stagedCopy(original, std::move(version));
 }
