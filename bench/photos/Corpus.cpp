@@ -2,12 +2,15 @@
 
 #include <turbojpeg.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #pragma GCC diagnostic push
@@ -286,6 +289,36 @@ void writeCorpusPhoto(const std::filesystem::path& file, const CorpusPhotoOption
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
+}
+
+bool writeCorpus(const std::filesystem::path& dir, int count, int threads,
+                 const CorpusPhotoOptions& shape, const std::string& program) {
+    std::filesystem::create_directories(dir);
+    std::atomic<int> next{1};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (int i = next++; i <= count && !failed; i = next++) {
+                char name[32];
+                std::snprintf(name, sizeof name, "photo-%04d.jpg", i);
+                const auto file = dir / name;
+                if (std::filesystem::exists(file)) continue;
+                const auto partial = dir / (std::string(".") + name);
+                try {
+                    auto options = shape;
+                    options.seed = static_cast<std::uint32_t>(i);
+                    writeCorpusPhoto(partial, options);
+                    std::filesystem::rename(partial, file);
+                } catch (const std::exception& error) {
+                    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.what());
+                    failed = true;
+                }
+            }
+        });
+    }
+    for (auto& w : workers) w.join();
+    return !failed;
 }
 
 }  // namespace lumora::bench

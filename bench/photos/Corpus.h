@@ -25,4 +25,10 @@ struct CorpusPhotoOptions {
 // Writes one photo; throws std::runtime_error on failure.
 void writeCorpusPhoto(const std::filesystem::path& file, const CorpusPhotoOptions& options);
 
+// Writes DIR/photo-0001.jpg ... photo-COUNT.jpg on `threads` threads, seeded by their numbers
+// and shaped by `shape`, each under a hidden name first; photos already there are kept. Reports
+// failures on standard error, prefixed with `program`, and returns whether every photo is there.
+bool writeCorpus(const std::filesystem::path& dir, int count, int threads,
+                 const CorpusPhotoOptions& shape, const std::string& program);
+
 }  // namespace lumora::bench

@@ -5,13 +5,10 @@
 //   photos_corpus link FROM TO COUNT    hard-links FROM's photos as COUNT distinct files, in
 //                                       folders of 500, so an index sees a large library
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Corpus.h"
@@ -56,30 +53,5 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = argv[1];
     const int count = std::atoi(argv[2]);
     const int threads = argc > 3 ? std::max(1, std::atoi(argv[3])) : 2;
-    std::filesystem::create_directories(dir);
-    std::atomic<int> next{1};
-    std::atomic<bool> failed{false};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&] {
-            for (int i = next++; i <= count && !failed; i = next++) {
-                char name[32];
-                std::snprintf(name, sizeof name, "photo-%04d.jpg", i);
-                const auto file = dir / name;
-                if (std::filesystem::exists(file)) continue;
-                const auto partial = dir / (std::string(".") + name);
-                try {
-                    auto options = shape;
-                    options.seed = static_cast<std::uint32_t>(i);
-                    lumora::bench::writeCorpusPhoto(partial, options);
-                    std::filesystem::rename(partial, file);
-                } catch (const std::exception& error) {
-                    std::fprintf(stderr, "photos_corpus: %s\n", error.what());
-                    failed = true;
-                }
-            }
-        });
-    }
-    for (auto& w : workers) w.join();
-    return failed ? 1 : 0;
+    return lumora::bench::writeCorpus(dir, count, threads, shape, "photos_corpus") ? 0 : 1;
 }

@@ -22,11 +22,10 @@
 #include <vector>
 
 #include "BenchClock.h"
-#include "kit/photos/ImageManager.h"
+#include "ThumbnailPass.h"
 #include "kit/photos/PhotoLibrary.h"
 #include "kit/photos/writer/MetadataWriter.h"
 #include "kit/photos/writer/WriteBatch.h"
-#include "rx/ThreadPoolScheduler.h"
 
 namespace {
 
@@ -170,38 +169,11 @@ int writeThroughLibrary(const fs::path& dir, const fs::path& dbDir) {
 int thumbs(const fs::path& dir, int threads, int size, const fs::path& cacheDir) {
     const auto files = filesIn(dir);
     fs::remove_all(cacheDir);
-    auto pool = std::make_shared<rx::ThreadPoolScheduler>(static_cast<std::size_t>(threads));
-    photos::ImageManager manager({.cacheFolder = cacheDir, .useCache = true, .scheduler = pool});
-    std::mutex mutex;
-    std::condition_variable done;
-    std::size_t finished = 0;
-    std::size_t failures = 0;
-    const Stopwatch watch;
-    for (const fs::path& file : files) {
-        photos::Asset asset;
-        asset.localIdentifier = file.filename().string();
-        asset.mediaType = photos::MediaType::image;
-        asset.path = file;
-        asset.originalFilename = file.filename().string();
-        manager.requestImage(
-            asset, {size, size}, photos::ContentMode::aspectFit, {},
-            [&, size](std::optional<photos::Image> image, const photos::ImageRequestInfo&) {
-                std::lock_guard lock(mutex);
-                if (!image || std::max(image->width, image->height) != size) ++failures;
-                ++finished;
-                done.notify_one();
-            });
-    }
-    {
-        std::unique_lock lock(mutex);
-        done.wait(lock, [&] { return finished == files.size(); });
-    }
-    const std::string timing = watch.words();
-    const auto stats = manager.stats();
-    std::printf("files=%zu %s failures=%zu cache_writes=%zu dct_scale=%d/%d\n", files.size(),
-                timing.c_str(), failures, stats.cacheWrites, stats.lastJpegScaleNum,
-                stats.lastJpegScaleDenom);
-    return failures == 0 ? 0 : 1;
+    const auto pass = bench::runThumbnailPass(files, size, cacheDir, threads);
+    std::printf("files=%zu seconds=%.4f cpu=%.4f failures=%zu cache_writes=%zu dct_scale=%d/%d\n",
+                files.size(), pass.seconds, pass.cpu, pass.failures, pass.stats.cacheWrites,
+                pass.stats.lastJpegScaleNum, pass.stats.lastJpegScaleDenom);
+    return pass.failures == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -8,29 +8,18 @@
 //       photos_corpus's photos (same seeds, same pictures) with a WxH EXIF preview instead of the
 //       usual 160x120
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "BenchClock.h"
 #include "Corpus.h"
-#include "kit/photos/ImageManager.h"
-#include "rx/ThreadPoolScheduler.h"
+#include "ThumbnailPass.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace photos = kit::photos;
-using bench::Clock;
-using bench::cpuSeconds;
-using bench::secondsSince;
 
 std::vector<fs::path> photosIn(const fs::path& dir) {
     std::vector<fs::path> files;
@@ -43,59 +32,13 @@ std::vector<fs::path> photosIn(const fs::path& dir) {
     return files;
 }
 
-struct Pass {
-    double delivered = 0;  // seconds until the last handler
-    double seconds = 0;    // and until the cache holds every entry
-    double cpu = 0;
-    std::size_t failures = 0;
-    photos::ImageManagerStats stats;
-};
-
-Pass thumbnails(const std::vector<fs::path>& files, int size, const fs::path& cacheDir) {
-    auto pool = std::make_shared<rx::ThreadPoolScheduler>(1);
-    photos::ImageManagerOptions options;
-    options.cacheFolder = cacheDir;
-    options.scheduler = pool;
-    photos::ImageManager manager(options);
-    std::mutex mutex;
-    std::condition_variable done;
-    std::size_t finished = 0;
-    Pass pass;
-    const auto start = Clock::now();
-    const double cpuStart = cpuSeconds();
-    for (const fs::path& file : files) {
-        photos::Asset asset;
-        asset.localIdentifier = file.filename().string();
-        asset.mediaType = photos::MediaType::image;
-        asset.path = file;
-        asset.originalFilename = file.filename().string();
-        manager.requestImage(
-            asset, {size, size}, photos::ContentMode::aspectFit, {},
-            [&](std::optional<photos::Image> image, const photos::ImageRequestInfo&) {
-                std::lock_guard lock(mutex);
-                if (!image || std::max(image->width, image->height) != size) ++pass.failures;
-                ++finished;
-                done.notify_one();
-            });
-    }
-    {
-        std::unique_lock lock(mutex);
-        done.wait(lock, [&] { return finished == files.size(); });
-    }
-    pass.delivered = secondsSince(start);
-    manager.waitForCacheWrites();
-    pass.seconds = secondsSince(start);
-    pass.cpu = cpuSeconds() - cpuStart;
-    pass.stats = manager.stats();
-    return pass;
-}
-
 int run(const fs::path& dir, int size, const fs::path& cacheDir) {
     const auto files = photosIn(dir);
     if (files.empty()) return 1;
     fs::remove_all(cacheDir);
-    const Pass cold = thumbnails(files, size, cacheDir);
-    const Pass warm = thumbnails(files, size, cacheDir);
+    // One decoding thread, as vipsthumbnail gets.
+    const auto cold = bench::runThumbnailPass(files, size, cacheDir, 1);
+    const auto warm = bench::runThumbnailPass(files, size, cacheDir, 1);
     std::printf(
         "cold files=%zu seconds=%.4f cpu=%.4f delivered=%.4f failures=%zu previews=%zu "
         "cache_writes=%zu dct_scale=%d/%d\n",
@@ -111,33 +54,10 @@ int run(const fs::path& dir, int size, const fs::path& cacheDir) {
 }
 
 int corpus(const fs::path& dir, int count, int previewWidth, int previewHeight, int threads) {
-    fs::create_directories(dir);
-    std::atomic<int> next{1};
-    std::atomic<bool> failed{false};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&] {
-            for (int i = next++; i <= count && !failed; i = next++) {
-                char name[32];
-                std::snprintf(name, sizeof name, "photo-%04d.jpg", i);
-                if (fs::exists(dir / name)) continue;
-                const fs::path partial = dir / (std::string(".") + name);
-                try {
-                    lumora::bench::CorpusPhotoOptions options;
-                    options.seed = static_cast<std::uint32_t>(i);
-                    options.previewWidth = previewWidth;
-                    options.previewHeight = previewHeight;
-                    lumora::bench::writeCorpusPhoto(partial, options);
-                    fs::rename(partial, dir / name);
-                } catch (const std::exception& error) {
-                    std::fprintf(stderr, "photos_thumbs_bench: %s\n", error.what());
-                    failed = true;
-                }
-            }
-        });
-    }
-    for (auto& w : workers) w.join();
-    return failed ? 1 : 0;
+    lumora::bench::CorpusPhotoOptions shape;
+    shape.previewWidth = previewWidth;
+    shape.previewHeight = previewHeight;
+    return lumora::bench::writeCorpus(dir, count, threads, shape, "photos_thumbs_bench") ? 0 : 1;
 }
 
 }  // namespace
