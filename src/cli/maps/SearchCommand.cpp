@@ -34,7 +34,9 @@ int runSearchCommand(int argc, char** argv) {
             limit = std::size_t(*value);
         } else if (argument == "--help" || argument == "-h") {
             std::cout << kUsage
-                      << "\nLists the places whose names start with QUERY, biggest first.\n";
+                      << "\nLists the places whose names start with QUERY, biggest first. \"Place, "
+                         "Region\" or\n"
+                         "\"Place Country\" lists that region's or country's places first.\n";
             return 0;
         } else if (cli::maps::isOption(argument)) {
             return usage("unknown option " + argument);
@@ -57,7 +59,7 @@ int runSearchCommand(int argc, char** argv) {
         auto list = nlohmann::json::array();
         for (const auto& place : places) {
             list.push_back({{"title", place.name},
-                            {"subtitle", place.regionText()},
+                            {"subtitle", place.searchSubtitle()},
                             {"latitude", place.coordinate.latitude},
                             {"longitude", place.coordinate.longitude},
                             {"countryCode", place.countryCode},
@@ -66,7 +68,7 @@ int runSearchCommand(int argc, char** argv) {
         std::cout << list.dump(2) << '\n';
     } else {
         for (const auto& place : places) {
-            std::cout << place.name << ", " << place.regionText() << '\t'
+            std::cout << place.name << ", " << place.searchSubtitle() << '\t'
                       << place.coordinate.latitude << ", " << place.coordinate.longitude << '\n';
         }
     }

@@ -10,7 +10,9 @@
 #include <utility>
 
 #include "kit/maps/MapData.h"
+#include "kit/maps/detail/GazetteerSql.h"
 #include "kit/maps/detail/NameKey.h"
+#include "kit/maps/detail/NameSearch.h"
 #include "kit/maps/detail/PlaceReach.h"
 #include "kit/maps/detail/ReachGrid.h"
 
@@ -18,49 +20,9 @@ namespace kit::maps {
 
 namespace {
 
-// Low bits of a name row's id number the place's name variants.
-constexpr int kVariantBits = 6;
-
-class Statement {
-public:
-    Statement() = default;
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s_, nullptr) != SQLITE_OK)
-            s_ = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(s_); }
-    Statement(Statement&& other) noexcept : s_(std::exchange(other.s_, nullptr)) {}
-    Statement& operator=(Statement&& other) noexcept {
-        std::swap(s_, other.s_);
-        return *this;
-    }
-    explicit operator bool() const { return s_ != nullptr; }
-    sqlite3_stmt* get() const { return s_; }
-
-private:
-    sqlite3_stmt* s_ = nullptr;
-};
-
-// Resets the statement on every exit path so the next caller starts clean.
-class Use {
-public:
-    explicit Use(const Statement& statement) : s_(statement.get()) {}
-    ~Use() {
-        sqlite3_reset(s_);
-        sqlite3_clear_bindings(s_);
-    }
-    Use(const Use&) = delete;
-    Use& operator=(const Use&) = delete;
-    sqlite3_stmt* operator*() const { return s_; }
-
-private:
-    sqlite3_stmt* s_;
-};
-
-std::string columnText(sqlite3_stmt* s, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-    return text ? std::string(text, std::size_t(sqlite3_column_bytes(s, column))) : std::string();
-}
+using detail::columnText;
+using detail::Statement;
+using detail::Use;
 
 constexpr const char* kPlaceById =
     "SELECT id, geonameid, name, country, admin1, population, lat, lon, feature, timezone "
@@ -117,30 +79,24 @@ std::string GazetteerPlace::regionText() const {
     return country;
 }
 
+std::string GazetteerPlace::searchSubtitle() const {
+    // "New York" for New York City needs no word on why it matched.
+    if (!matchedName || detail::foldedKey(name).starts_with(detail::foldedKey(*matchedName)))
+        return regionText();
+    return regionText() + " \u2014 also " + *matchedName;
+}
+
 struct Gazetteer::Impl {
     sqlite3* db = nullptr;
     mutable std::mutex mutex;
     Statement byId;
-    Statement match;
     Statement inBox;
     std::size_t count = 0;
     Names countries;     // by ISO code
     Names subdivisions;  // by "country-admin1"
-    // Loaded at first use: searching needs only the populations, reverse geocoding the grid.
-    std::vector<std::int64_t> population;  // by place id
+    std::optional<detail::NameSearch> search;
+    // Loaded at first use.
     std::optional<detail::ReachGrid> grid;
-
-    const std::vector<std::int64_t>& populations() {
-        if (population.empty()) {
-            population.assign(count + 1, 0);
-            Statement all(db, "SELECT id, population FROM places");
-            while (all && sqlite3_step(all.get()) == SQLITE_ROW) {
-                const auto id = std::size_t(sqlite3_column_int64(all.get(), 0));
-                if (id < population.size()) population[id] = sqlite3_column_int64(all.get(), 1);
-            }
-        }
-        return population;
-    }
 
     const detail::ReachGrid& reachGrid() {
         if (!grid) {
@@ -161,8 +117,8 @@ struct Gazetteer::Impl {
     ~Impl() {
         // Statements first: a connection with live statements does not close.
         byId = {};
-        match = {};
         inBox = {};
+        search.reset();
         sqlite3_close(db);
     }
 
@@ -171,45 +127,6 @@ struct Gazetteer::Impl {
         sqlite3_bind_int64(*use, 1, id);
         if (sqlite3_step(*use) != SQLITE_ROW) return std::nullopt;
         return readPlace(*use, countries, subdivisions);
-    }
-
-    // Adds the best of the places matching `expression` that `places` does not hold yet,
-    // until it holds `limit`. Rows come in id order (biggest place first); up to three times
-    // what is missing are weighed, and a match on an alternate name only counts for less, so
-    // "san fran" finds San Francisco before San Francisco de Quito.
-    void addMatches(const std::string& expression, std::size_t limit,
-                    std::vector<GazetteerPlace>& places, std::set<std::int64_t>& seen) {
-        if (places.size() >= limit) return;
-        const std::size_t wanted = 3 * (limit - places.size());
-        std::vector<std::pair<std::int64_t, bool>> candidates;  // id, matched its own name
-        {
-            Use use(match);
-            sqlite3_bind_text(*use, 1, expression.c_str(), int(expression.size()), SQLITE_STATIC);
-            while (sqlite3_step(*use) == SQLITE_ROW) {
-                const std::int64_t row = sqlite3_column_int64(*use, 0);
-                const std::int64_t id = row >> kVariantBits;
-                const bool ownName = (row & ((1 << kVariantBits) - 1)) < 2;
-                if (!seen.count(id)) {
-                    if (candidates.size() == wanted) break;
-                    seen.insert(id);
-                    candidates.emplace_back(id, ownName);
-                } else if (ownName && !candidates.empty() && candidates.back().first == id) {
-                    candidates.back().second = true;
-                }
-            }
-        }
-        const auto& people = populations();
-        std::vector<std::pair<double, std::int64_t>> group;
-        for (const auto& [id, ownName] : candidates) {
-            const auto population = std::size_t(id) < people.size() ? people[std::size_t(id)] : 0;
-            group.emplace_back(double(population) * (ownName ? 1.0 : 0.3), id);
-        }
-        std::stable_sort(group.begin(), group.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (const auto& [weight, id] : group) {
-            if (places.size() == limit) break;
-            if (auto place = placeLocked(id)) places.push_back(std::move(*place));
-        }
     }
 };
 
@@ -234,13 +151,14 @@ std::shared_ptr<Gazetteer> Gazetteer::open(const std::filesystem::path& file, st
     // Read-only and read at random: map the file rather than copy pages through the cache.
     sqlite3_exec(impl->db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     impl->byId = Statement(impl->db, kPlaceById);
-    impl->match = Statement(
-        impl->db, "SELECT rowid FROM place_names WHERE place_names MATCH ? ORDER BY rowid");
     impl->inBox = Statement(impl->db,
                             "SELECT id FROM place_points WHERE min_lat >= ?1 AND max_lat <= ?2 AND "
                             "min_lon >= ?3 AND max_lon <= ?4 ORDER BY id LIMIT ?5");
-    if (!impl->byId || !impl->match || !impl->inBox)
+    if (!impl->byId || !impl->inBox)
         return fail(file.string() + " is not a gazetteer: " + sqlite3_errmsg(impl->db));
+    impl->search.emplace(impl->db);
+    if (!impl->search->isReady())
+        return fail(file.string() + " is a gazetteer of another version; rebuild it");
     impl->countries = readNames(impl->db, "SELECT code, name FROM countries");
     impl->subdivisions =
         readNames(impl->db, "SELECT country || '-' || admin1, name FROM subdivisions");
@@ -266,28 +184,14 @@ std::shared_ptr<Gazetteer> Gazetteer::shared(std::string* whyNot) {
 
 std::vector<GazetteerPlace> Gazetteer::complete(std::string_view fragment,
                                                 std::size_t limit) const {
-    const std::string key = detail::foldedKey(fragment);
-    if (key.empty() || limit == 0) return {};
-    const std::string words = detail::foldedWords(fragment);
-
-    // Folded text is letters, digits and single spaces only, so quoting each token is enough.
-    std::string wordQuery = "words : (";
-    std::string::size_type start = 0;
-    for (;;) {
-        const auto end = words.find(' ', start);
-        wordQuery += '"' + words.substr(start, end - start) + '"';
-        if (end == std::string::npos) break;
-        wordQuery += ' ';
-        start = end + 1;
-    }
-    wordQuery += " *)";
-
     std::lock_guard lock(impl_->mutex);
     std::vector<GazetteerPlace> places;
-    std::set<std::int64_t> seen;
-    impl_->addMatches("key : \"" + key + "\"", limit, places, seen);
-    impl_->addMatches("key : \"" + key + "\" *", limit, places, seen);
-    impl_->addMatches(wordQuery, limit, places, seen);
+    for (auto& match : impl_->search->complete(fragment, limit)) {
+        if (auto place = impl_->placeLocked(match.id)) {
+            place->matchedName = std::move(match.alternateName);
+            places.push_back(std::move(*place));
+        }
+    }
     return places;
 }
 

@@ -27,9 +27,15 @@ struct GazetteerPlace {
     Coordinate coordinate;
     std::string featureCode;  // GeoNames feature code (PPL, PPLC, ...)
     std::string timezone;
+    // Set by complete() when the place matched by another of its names ("Chittagong" for
+    // "Islamabad"): that name as the data writes it.
+    std::optional<std::string> matchedName;
 
     // "subdivision, country", or the country alone.
     std::string regionText() const;
+    // regionText(), and the other name a search matched unless the place's own name starts
+    // with it: "Bangladesh — also Islamabad".
+    std::string searchSubtitle() const;
 
     friend bool operator==(const GazetteerPlace&, const GazetteerPlace&) = default;
 };
@@ -47,9 +53,12 @@ public:
     Gazetteer(const Gazetteer&) = delete;
     Gazetteer& operator=(const Gazetteer&) = delete;
 
-    // Places whose name or alternate name matches `fragment`, best first: whole-name matches,
-    // then names starting with the fragment, then names with a word starting so; each group by
-    // population. Case, diacritics and punctuation are ignored.
+    // Places whose name or alternate name matches `fragment`, best first: own names equal to
+    // it, other names equal to it, own names starting with it, other names starting with it,
+    // names with words starting so, each group by population; only when nothing matched, own
+    // names one typo away. "Place, Region" and "Place Country" put the places of that region
+    // or country first. Case, punctuation and the accents of alphabetic scripts are ignored;
+    // names in every script are found.
     std::vector<GazetteerPlace> complete(std::string_view fragment, std::size_t limit) const;
 
     std::optional<GazetteerPlace> place(std::int64_t id) const;

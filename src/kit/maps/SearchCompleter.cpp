@@ -58,7 +58,8 @@ struct SearchCompleter::Core {
             std::string whyNot;
             if (const auto places = gazetteer(&whyNot)) {
                 for (const auto& place : places->complete(text, options.maxResults))
-                    found.push_back({place.name, place.regionText(), place.id, place.coordinate});
+                    found.push_back(
+                        {place.name, place.searchSubtitle(), place.id, place.coordinate});
             } else {
                 error = MapError{kMapErrorDomain, map_error::unknown,
                                  "Place search is not available: " + whyNot + "."};

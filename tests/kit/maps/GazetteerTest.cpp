@@ -42,7 +42,6 @@ TEST(GazetteerTest, CompletesPlaceNamesBestFirst) {
         {"New York", "New York City", "New York, United States"},  // two words, an alternate name
         {"new yo", "New York City", "New York, United States"},
         {"san fran", "San Francisco", "California, United States"},  // not "San Francisco de Quito"
-        {"Mosk", "Moscow", "Russia"},  // an alternate name of a big city beats small namesakes
         {"Saint-Etienne", "Saint-Étienne", "France"},  // punctuation does not count
         {"york", "York", "England, United Kingdom"},   // a whole-name match beats a bigger city
         {"Munchen", "Munich", "Germany"},              // an alternate name finds the place

@@ -1,6 +1,6 @@
-// Build tool: compiles GeoNames cities1000 and the ISO 3166 country and subdivision names into
-// the gazetteer file the maps kit searches. Usage:
-//   lumora_gazetteer_compiler CITIES1000.TXT ISO_3166-1.JSON ISO_3166-2.JSON OUT.sqlite
+// Build tool: compiles GeoNames cities1000, the ISO 3166 country and subdivision names and the
+// region table into the gazetteer file the maps kit searches. Usage:
+//   lumora_gazetteer_compiler CITIES1000.TXT ISO_3166-1.JSON ISO_3166-2.JSON REGIONS.TSV OUT
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "kit/maps/data/Qualifiers.h"
 #include "kit/maps/detail/NameKey.h"
 
 namespace {
 
 using kit::maps::detail::foldedKey;
 using kit::maps::detail::foldedWords;
-using kit::maps::detail::isLatinScript;
 
 struct Place {
     long long geonameid = 0;
@@ -40,8 +40,8 @@ struct Place {
 
 // Alternate names beyond this length are mostly official long forms nobody types.
 constexpr std::size_t kMaxAlternateLength = 40;
-// Name variants per place; the low bits of a name row's id.
-constexpr int kVariantBits = 6;
+// Name variants per place; the low bits of a name row's id. Kept in step with the gazetteer.
+constexpr int kVariantBits = 9;
 constexpr int kMaxVariants = (1 << kVariantBits) - 1;
 
 std::vector<std::string> split(const std::string& line, char separator) {
@@ -173,8 +173,35 @@ void bindText(sqlite3_stmt* s, int index, const std::string& text) {
     sqlite3_bind_text(s, index, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
 }
 
+void writeOwnKeys(Database& db, std::vector<std::pair<std::string, long long>> rows) {
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::size_t> byTail(rows.size());
+    for (std::size_t i = 0; i < byTail.size(); ++i) byTail[i] = i;
+    std::sort(byTail.begin(), byTail.end(), [&](std::size_t a, std::size_t b) {
+        const auto& x = rows[a].first;
+        const auto& y = rows[b].first;
+        return std::lexicographical_compare(x.rbegin(), x.rend(), y.rbegin(), y.rend());
+    });
+    std::vector<std::size_t> tailRank(rows.size());
+    for (std::size_t rank = 0; rank < byTail.size(); ++rank) tailRank[byTail[rank]] = rank;
+    auto* insert =
+        db.prepare("INSERT INTO own_keys(position, key, id, tail_rank) VALUES (?,?,?,?)");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        sqlite3_bind_int64(insert, 1, static_cast<long long>(i));
+        bindText(insert, 2, rows[i].first);
+        sqlite3_bind_int64(insert, 3, rows[i].second);
+        sqlite3_bind_int64(insert, 4, static_cast<long long>(tailRank[i]));
+        db.run(insert);
+    }
+    sqlite3_finalize(insert);
+}
+
+// Alternate names of one place in variant order, apart by this byte (not found in names).
+constexpr char kAlternateSeparator = '\x1f';
+
 void compile(const std::vector<Place>& places, const std::map<std::string, std::string>& countries,
              const std::map<std::string, std::string>& subdivisions,
+             const std::set<kit::maps::data::Qualifier>& qualifiers,
              const std::filesystem::path& out) {
     std::filesystem::remove(out);
     Database db(out);
@@ -190,8 +217,21 @@ void compile(const std::vector<Place>& places, const std::map<std::string, std::
         "NULL, PRIMARY KEY(country, admin1)) WITHOUT ROWID;"
         // key: the whole folded name as one token; words: its folded words. Row id = place id
         // shifted left by the variant bits plus the variant, so id order is population order.
+        // Names arrive folded; the tokenizer only splits them at spaces, keeping the marks of
+        // scripts such as Devanagari or Thai inside their words.
         "CREATE VIRTUAL TABLE place_names USING fts5(key, words, content='', columnsize=0, "
-        "detail=column, tokenize='unicode61 remove_diacritics 2', prefix='1 2 3');"
+        "detail=column, tokenize=\"unicode61 remove_diacritics 0 categories 'L* N* Co M*'\", "
+        "prefix='1 2 3');"
+        // The alternate names as written, to show which one a search matched.
+        "CREATE TABLE place_alternates(id INTEGER PRIMARY KEY, names TEXT NOT NULL);"
+        // Each place's own names folded, for finding them despite a typo: in byte order of the
+        // keys, with each key's rank in byte order of the reversed keys, so nothing is sorted
+        // at run time.
+        "CREATE TABLE own_keys(position INTEGER PRIMARY KEY, key TEXT NOT NULL, id INTEGER NOT "
+        "NULL, tail_rank INTEGER NOT NULL);"
+        // Words that narrow a search to a country (admin1 empty) or one of its regions.
+        "CREATE TABLE qualifiers(key TEXT NOT NULL, country TEXT NOT NULL, admin1 TEXT NOT "
+        "NULL);"
         // Every place as a point, for "the biggest places in this region".
         "CREATE VIRTUAL TABLE place_points USING rtree(id, min_lat, max_lat, min_lon, max_lon);");
 
@@ -199,6 +239,8 @@ void compile(const std::vector<Place>& places, const std::map<std::string, std::
         "INSERT INTO places(id, geonameid, name, ascii_name, country, admin1, population, lat, "
         "lon, feature, timezone) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
     auto* insertName = db.prepare("INSERT INTO place_names(rowid, key, words) VALUES (?,?,?)");
+    auto* insertAlternates = db.prepare("INSERT INTO place_alternates(id, names) VALUES (?,?)");
+    std::vector<std::pair<std::string, long long>> ownKeyRows;
     auto* insertPoint = db.prepare(
         "INSERT INTO place_points(id, min_lat, max_lat, min_lon, max_lon) VALUES (?,?,?,?,?)");
 
@@ -221,12 +263,13 @@ void compile(const std::vector<Place>& places, const std::map<std::string, std::
 
         std::vector<std::string> candidates = {p.name, p.ascii};
         for (const auto& alternate : p.alternates) {
-            if (alternate.size() <= kMaxAlternateLength && isLatinScript(alternate))
-                candidates.push_back(alternate);
+            if (alternate.size() <= kMaxAlternateLength) candidates.push_back(alternate);
         }
         // Variants 0 and 1 are the name and its ASCII form, so a query can tell a match on
         // the place's own name from one on an alternate name.
         std::set<std::string> seen;
+        std::set<std::string> ownKeys;
+        std::string alternates;
         int variant = 0;
         for (std::size_t c = 0; c < candidates.size(); ++c) {
             const std::string& candidate = candidates[c];
@@ -234,12 +277,24 @@ void compile(const std::vector<Place>& places, const std::map<std::string, std::
             const std::string words = foldedWords(candidate);
             if (words.empty() || !seen.insert(words).second) continue;
             const std::string key = foldedKey(candidate);
+            if (variant < 2) {
+                ownKeys.insert(key);
+            } else {
+                if (variant > 2) alternates += kAlternateSeparator;
+                alternates += candidate;
+            }
             sqlite3_bind_int64(insertName, 1, (id << kVariantBits) | variant);
             bindText(insertName, 2, key);
             // A one-word name is fully searchable through its key.
             bindText(insertName, 3, words == key ? std::string() : words);
             db.run(insertName);
             if (++variant > kMaxVariants) break;
+        }
+        for (const auto& key : ownKeys) ownKeyRows.emplace_back(key, id);
+        if (!alternates.empty()) {
+            sqlite3_bind_int64(insertAlternates, 1, id);
+            bindText(insertAlternates, 2, alternates);
+            db.run(insertAlternates);
         }
 
         sqlite3_bind_int64(insertPoint, 1, id);
@@ -260,6 +315,8 @@ void compile(const std::vector<Place>& places, const std::map<std::string, std::
     }
     sqlite3_finalize(insertPlace);
     sqlite3_finalize(insertName);
+    sqlite3_finalize(insertAlternates);
+    writeOwnKeys(db, std::move(ownKeyRows));
     sqlite3_finalize(insertPoint);
 
     auto* insertCountry = db.prepare("INSERT INTO countries(code, name) VALUES (?,?)");
@@ -278,7 +335,16 @@ void compile(const std::vector<Place>& places, const std::map<std::string, std::
         db.run(insertSubdivision);
     }
     sqlite3_finalize(insertSubdivision);
-    db.exec("INSERT INTO meta VALUES ('format', '1'), ('places', '" +
+    auto* insertQualifier =
+        db.prepare("INSERT INTO qualifiers(key, country, admin1) VALUES (?,?,?)");
+    for (const auto& q : qualifiers) {
+        bindText(insertQualifier, 1, q.key);
+        bindText(insertQualifier, 2, q.country);
+        bindText(insertQualifier, 3, q.admin1);
+        db.run(insertQualifier);
+    }
+    sqlite3_finalize(insertQualifier);
+    db.exec("INSERT INTO meta VALUES ('format', '2'), ('places', '" +
             std::to_string(places.size()) + "')");
     db.exec("INSERT INTO place_names(place_names) VALUES ('optimize')");
     db.exec("COMMIT");
@@ -288,19 +354,27 @@ void compile(const std::vector<Place>& places, const std::map<std::string, std::
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
+    if (argc != 6) {
         std::fprintf(stderr,
-                     "usage: %s CITIES1000.TXT ISO_3166-1.JSON ISO_3166-2.JSON OUT.sqlite\n",
+                     "usage: %s CITIES1000.TXT ISO_3166-1.JSON ISO_3166-2.JSON REGIONS.TSV "
+                     "OUT.sqlite\n",
                      argv[0]);
         return 2;
     }
     try {
         const auto places = readPlaces(argv[1]);
-        const auto countries = countryNames(readJson(argv[2]));
-        const auto subdivisions = subdivisionNames(readJson(argv[3]));
-        const std::filesystem::path out = argv[4];
+        const auto iso1 = readJson(argv[2]);
+        const auto iso2 = readJson(argv[3]);
+        const auto countries = countryNames(iso1);
+        const auto subdivisions = subdivisionNames(iso2);
+        std::set<kit::maps::data::RegionCode> regions;
+        for (const auto& place : places)
+            if (!place.admin1.empty()) regions.emplace(place.country, place.admin1);
+        const auto qualifiers = kit::maps::data::qualifiers(
+            iso1, iso2, kit::maps::data::readRegionTable(argv[4], iso2), regions);
+        const std::filesystem::path out = argv[5];
         const std::filesystem::path partial = out.string() + ".partial";
-        compile(places, countries, subdivisions, partial);
+        compile(places, countries, subdivisions, qualifiers, partial);
         std::filesystem::rename(partial, out);
         std::printf("gazetteer: %zu places in %s\n", places.size(), out.c_str());
     } catch (const std::exception& e) {
