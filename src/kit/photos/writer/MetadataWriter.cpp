@@ -12,10 +12,12 @@
 
 #include "kit/photos/writer/WriteBatch.h"
 #include "kit/photos/writer/detail/ExivEdit.h"
+#include "kit/photos/writer/detail/HeifEdit.h"
 #include "kit/photos/writer/detail/HeifMetadata.h"
 #include "kit/photos/writer/detail/JpegLayout.h"
 #include "kit/photos/writer/detail/LocationScan.h"
 #include "kit/photos/writer/detail/PendingFile.h"
+#include "kit/photos/writer/detail/SidecarCarry.h"
 #include "kit/photos/writer/detail/StagedEdit.h"
 #include "kit/photos/writer/detail/VideoMetadata.h"
 
@@ -546,6 +548,150 @@ std::variant<StagedEdit, WriteError> copyVideo(const fs::path& file) {
     return stagedCopy(original, std::move(version));
 }
 
+// The sidecar of a file now written in place: the values an earlier version left in it, and
+// either its new version agreeing with the file or, when it holds nothing else, its removal.
+struct SidecarFate {
+    detail::SidecarValues carried;
+    std::optional<Replacement> replacement;
+    std::optional<Original> removal;
+};
+
+std::variant<SidecarFate, WriteError> sidecarFate(const fs::path& file, const XmpEdit& edit) {
+    SidecarFate fate;
+    const fs::path sidecar = sidecarPathFor(file);
+    if (!isPresent(sidecar)) return fate;
+    detail::initExiv2();
+    Original original;
+    auto packet = detail::readOriginal(sidecar, original);
+    if (auto* error = std::get_if<WriteError>(&packet)) return *error;
+    auto xmp = decodeSidecar(sidecar, std::get<std::string>(packet));
+    if (auto* error = std::get_if<WriteError>(&xmp)) return *error;
+    fate.carried = detail::lumoraValuesIn(std::get<Exiv2::XmpData>(xmp));
+    if (fate.carried.nothingElse) {
+        fate.removal = original;
+        return fate;
+    }
+    auto staged = stageSidecarEdit(file, edit);
+    if (auto* error = std::get_if<WriteError>(&staged)) return *error;
+    fate.replacement = std::get<std::optional<Replacement>>(std::move(staged));
+    return fate;
+}
+
+// `edit`, then the removal of the sidecar whose values the file took over. The file goes first:
+// a crash between the two leaves the old sidecar, which readers still prefer, not a loss.
+StagedEdit removingSidecar(StagedEdit edit, Original sidecar) {
+    edit.replaces.push_back(sidecar.named);
+    edit.replaces.push_back(sidecar.path);
+    edit.install = [install = std::move(edit.install),
+                    sidecar](std::vector<fs::path>& folders) -> WriteResult<fs::path> {
+        auto result = install(folders);
+        if (std::holds_alternative<WriteError>(result)) return result;
+        struct stat now {};
+        const bool same =
+            ::stat(sidecar.named.c_str(), &now) == 0 && now.st_dev == sidecar.status.st_dev &&
+            now.st_ino == sidecar.status.st_ino && now.st_size == sidecar.status.st_size &&
+            now.st_mtim.tv_sec == sidecar.status.st_mtim.tv_sec &&
+            now.st_mtim.tv_nsec == sidecar.status.st_mtim.tv_nsec;
+        if (!same) {
+            return makeError(WriteErrorCode::changedMeanwhile,
+                             "the new values are in " + std::get<fs::path>(result).string() +
+                                 ", but another program changed " + sidecar.named.string() +
+                                 " meanwhile; it keeps that program's version");
+        }
+        if (::unlink(sidecar.named.c_str()) != 0 && errno != ENOENT) {
+            return detail::ioError("cannot remove", sidecar.named, errno);
+        }
+        folders.push_back(detail::folderOf(sidecar.named));
+        return result;
+    };
+    return edit;
+}
+
+// The edit written into a HEIF file's own metadata items; std::nullopt when the file's layout
+// keeps its edits in the sidecar.
+std::optional<std::variant<StagedEdit, WriteError>> editHeif(const fs::path& file,
+                                                             detail::HeifMetadataEdit edit,
+                                                             const XmpEdit& sidecarEdit) {
+    detail::initExiv2();
+    Original original;
+    auto handle = detail::openOriginal(file, original);
+    if (auto* error = std::get_if<WriteError>(&handle)) return {*error};
+    const int fd = std::get<detail::FileHandle>(handle).get();
+    auto fate = sidecarFate(file, sidecarEdit);
+    if (auto* error = std::get_if<WriteError>(&fate)) return {*error};
+    SidecarFate& sidecar = std::get<SidecarFate>(fate);
+    // What the sidecar held goes in first, so that this edit wins over it.
+    const detail::SidecarValues& carried = sidecar.carried;
+    edit.exif = [&carried, exif = edit.exif](Exiv2::ExifData& data, bool primary) {
+        if (primary) detail::apply(carried, data);
+        exif(data, primary);
+    };
+    edit.xmp = [&carried, xmp = edit.xmp](Exiv2::XmpData& data, bool primary) {
+        if (primary && carried.location) detail::removeLocation(data);
+        if (primary && carried.date) detail::setDate(data, *carried.date, true);
+        xmp(data, primary);
+    };
+    edit.addExif = edit.addExif || carried.location || carried.date;
+    auto plan =
+        detail::planHeifEdit(fd, static_cast<std::uint64_t>(original.status.st_size), file, edit);
+    if (std::holds_alternative<detail::HeifRefusal>(plan)) return std::nullopt;
+    if (auto* error = std::get_if<WriteError>(&plan)) return {*error};
+    auto staged = stage(original, [&](PendingFile& pending) {
+        return detail::writeHeif(std::get<detail::HeifRewrite>(plan), fd, pending);
+    });
+    if (auto* error = std::get_if<WriteError>(&staged)) return {*error};
+    StagedEdit result =
+        replacing(file, std::get<Replacement>(std::move(staged)), std::move(sidecar.replacement));
+    if (sidecar.removal) result = removingSidecar(std::move(result), *sidecar.removal);
+    return {std::move(result)};
+}
+
+// A copy of a HEIF file without a coordinate in any of its metadata items; std::nullopt when
+// the file's layout cannot be rewritten.
+std::optional<std::variant<StagedEdit, WriteError>> copyHeif(const fs::path& file) {
+    detail::initExiv2();
+    Original original;
+    auto handle = detail::openOriginal(file, original, detail::Use::copy);
+    if (auto* error = std::get_if<WriteError>(&handle)) return {*error};
+    const int fd = std::get<detail::FileHandle>(handle).get();
+    detail::HeifMetadataEdit edit;
+    edit.exif = [](Exiv2::ExifData& exif, bool) { detail::removeLocation(exif); };
+    edit.xmp = [](Exiv2::XmpData& xmp, bool) {
+        detail::removeLocation(xmp);
+        detail::removePlaceNames(xmp);
+    };
+    auto plan =
+        detail::planHeifEdit(fd, static_cast<std::uint64_t>(original.status.st_size), file, edit);
+    if (std::holds_alternative<detail::HeifRefusal>(plan)) return std::nullopt;
+    if (auto* error = std::get_if<WriteError>(&plan)) return {*error};
+    const auto& rewrite = std::get<detail::HeifRewrite>(plan);
+    if (rewrite.oldBytesKept) return {notRemovable(file)};
+    auto copy = pendingCopy(original);
+    if (auto* error = std::get_if<WriteError>(&copy)) return {*error};
+    auto& version = std::get<std::unique_ptr<PendingFile>>(copy);
+    if (auto error = detail::writeHeif(rewrite, fd, *version)) {
+        return {copyFailure(original, *error)};
+    }
+    return {stagedCopy(original, std::move(version))};
+}
+
+std::optional<WriteError> layoutProblemReason(const fs::path& file, std::string& reason) {
+    Original original;
+    auto handle = detail::openOriginal(file, original, detail::Use::copy);
+    if (auto* error = std::get_if<WriteError>(&handle)) return *error;
+    if (auto problem =
+            detail::heifLayoutProblem(std::get<detail::FileHandle>(handle).get(),
+                                      static_cast<std::uint64_t>(original.status.st_size), file)) {
+        reason = *problem;
+    }
+    return std::nullopt;
+}
+
+// Where an edit goes once a HEIF file's own items have turned it down.
+WriteTarget targetAfterHeif(const fs::path& file) {
+    return detail::isHeifExtension(file) ? WriteTarget::sidecar : writeTargetFor(file);
+}
+
 WriteError unsupported(const fs::path& file) {
     return makeError(WriteErrorCode::unsupportedFormat,
                      "Lumora cannot write metadata into " + file.string());
@@ -568,9 +714,25 @@ WriteTarget writeTargetFor(const fs::path& file) {
     static const std::set<std::string> video = {"mp4", "m4v", "mov", "qt", "3gp"};
     const std::string ext = lowerExtension(file);
     if (inPlace.count(ext)) return WriteTarget::inPlace;
+    if (detail::isHeifExtension(file)) {
+        std::string reason;
+        if (!layoutProblemReason(file, reason) && reason.empty()) return WriteTarget::inPlace;
+        return WriteTarget::sidecar;
+    }
     if (sidecar.count(ext)) return WriteTarget::sidecar;
     if (video.count(ext)) return WriteTarget::video;
     return WriteTarget::unsupported;
+}
+
+std::string sidecarReason(const fs::path& file) {
+    if (detail::isHeifExtension(file)) {
+        std::string reason;
+        if (auto error = layoutProblemReason(file, reason)) return error->localizedDescription;
+        return reason.empty() ? reason : "a HEIF layout Lumora cannot rewrite safely: " + reason;
+    }
+    if (writeTargetFor(file) == WriteTarget::sidecar)
+        return "a RAW file, which Lumora never rewrites";
+    return {};
 }
 
 fs::path sidecarPathFor(const fs::path& file) {
@@ -593,7 +755,20 @@ std::variant<StagedEdit, WriteError> stageLocation(const fs::path& file,
             removeLocation(xmp);
         }
     };
-    switch (writeTargetFor(file)) {
+    if (isHeifExtension(file)) {
+        HeifMetadataEdit edit;
+        edit.exif = [&](Exiv2::ExifData& exif, bool primary) {
+            if (location && primary) {
+                setLocation(exif, *location);
+            } else {
+                removeLocation(exif);
+            }
+        };
+        edit.xmp = [](Exiv2::XmpData& xmp, bool) { removeLocation(xmp); };
+        edit.addExif = location.has_value();
+        if (auto staged = editHeif(file, edit, xmpEdit)) return std::move(*staged);
+    }
+    switch (targetAfterHeif(file)) {
         case WriteTarget::inPlace:
             return editInPlace(
                 file,
@@ -639,7 +814,18 @@ std::variant<StagedEdit, WriteError> stageCreationDate(const fs::path& file,
     const auto local = localDateFor(date, utcOffset);
     if (!local) return makeError(WriteErrorCode::invalidArgument, "date out of range");
     const XmpEdit xmpEdit = [&](Exiv2::XmpData& xmp) { setDate(xmp, *local, false); };
-    switch (writeTargetFor(file)) {
+    if (isHeifExtension(file)) {
+        HeifMetadataEdit edit;
+        edit.exif = [&](Exiv2::ExifData& exif, bool primary) {
+            if (primary) setDate(exif, *local);
+        };
+        edit.xmp = [&](Exiv2::XmpData& xmp, bool primary) {
+            if (primary) setDate(xmp, *local, true);
+        };
+        edit.addExif = true;
+        if (auto staged = editHeif(file, edit, xmpEdit)) return std::move(*staged);
+    }
+    switch (targetAfterHeif(file)) {
         case WriteTarget::inPlace:
             return editInPlace(
                 file,
@@ -664,7 +850,10 @@ std::variant<StagedEdit, WriteError> stageCreationDate(const fs::path& file,
 }
 
 std::variant<StagedEdit, WriteError> stageCopyWithoutLocation(const fs::path& file) {
-    switch (writeTargetFor(file)) {
+    if (isHeifExtension(file)) {
+        if (auto staged = copyHeif(file)) return std::move(*staged);
+    }
+    switch (targetAfterHeif(file)) {
         case WriteTarget::inPlace:
             return copyInPlaceFormat(file);
         case WriteTarget::sidecar:

@@ -64,7 +64,11 @@ enum class WriteTarget { unsupported, inPlace, sidecar, video };
 // Decided by the file name's extension and, for images written in place, by the content.
 WriteTarget writeTargetFor(const std::filesystem::path& file);
 
-// "photo.heic" -> "photo.heic.xmp": the sidecar that carries edits of files written by sidecar.
+// Why edits of `file` go to a sidecar (a RAW file, or a HEIF layout that cannot be rewritten
+// safely); empty when they go into the file or the format takes none.
+std::string sidecarReason(const std::filesystem::path& file);
+
+// "photo.cr2" -> "photo.cr2.xmp": the sidecar that carries edits of files written by sidecar.
 std::filesystem::path sidecarPathFor(const std::filesystem::path& file);
 
 // Replaces every coordinate of the file (EXIF GPS and any XMP GPS; for video the location

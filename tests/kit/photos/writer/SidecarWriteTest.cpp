@@ -105,8 +105,9 @@ TEST_F(SidecarWriteTest, FileWhoseLocationCannotBeCheckedIsNotCopied) {
               (std::vector<std::string>{"IMG_0001.NEF", "IMG_0002.HEIC"}));
 }
 
-// A real HEIC, which Exiv2 reads but cannot write: edits go to the sidecar, the file's bytes stay,
-// and a copy is refused only while the file itself carries a coordinate.
+// A real HEIC whose layout the in-place rewrite turns down (a movie box after the image, whose
+// offsets it does not move): edits go to the sidecar, the file's bytes stay, and a copy is
+// refused only while the file itself carries a coordinate.
 TEST(HeicSidecarTest, EditsAndCopiesGoThroughTheSidecar) {
     if (!writer_test::canMakeHeic()) GTEST_SKIP() << "libheif has no HEVC encoder";
     TempFolder folder;
@@ -116,6 +117,7 @@ TEST(HeicSidecarTest, EditsAndCopiesGoThroughTheSidecar) {
                                 "-EXIF:Model=Test One", heic.string()})
                   .exitCode,
               0);
+    std::ofstream(heic, std::ios::binary | std::ios::app) << std::string("\0\0\0\x08moov", 8);
     const std::string heicBytes = bytesOf(heic);
     EXPECT_EQ(kit::photos::writeTargetFor(heic), kit::photos::WriteTarget::sidecar);
 
@@ -148,6 +150,11 @@ TEST(HeicSidecarTest, EditsAndCopiesGoThroughTheSidecar) {
                                 heic.string()})
                   .exitCode,
               0);
+    if (kit::photos::writeTargetFor(heic) != kit::photos::WriteTarget::sidecar) {
+        // exiftool tidied the layout up; the movie box comes back.
+        std::ofstream(heic, std::ios::binary | std::ios::app) << std::string("\0\0\0\x08moov", 8);
+    }
+    ASSERT_EQ(kit::photos::writeTargetFor(heic), kit::photos::WriteTarget::sidecar);
     const auto refused = kit::photos::copyWithoutLocation(heic);
     ASSERT_TRUE(errorOf(refused));
     EXPECT_EQ(errorOf(refused)->code,

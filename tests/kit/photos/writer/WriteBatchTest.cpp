@@ -58,10 +58,9 @@ TEST(WriteBatchTest, EveryEditOfABatchLandsAndFailuresStayWithTheirFile) {
         ASSERT_EQ(errorOf(results[places[i]]), nullptr)
             << errorOf(results[places[i]])->localizedDescription;
         EXPECT_EQ(std::get<fs::path>(results[places[i]]), file);
-        // A HEIC keeps its edit in its sidecar, where exiftool reads it as XMP.
-        const fs::path readFrom =
-            names[i].ends_with(".heic") ? fs::path(file.string() + ".xmp") : file;
-        EXPECT_NEAR(latitudeOf(readFrom), kPlace.latitude, 1e-6);
+        // A HEIC too takes the edit inside, with no sidecar beside it.
+        EXPECT_NEAR(latitudeOf(file), kPlace.latitude, 1e-6);
+        EXPECT_FALSE(fs::exists(kit::photos::sidecarPathFor(file)));
     }
     ASSERT_NE(errorOf(results[missing]), nullptr);
     EXPECT_EQ(errorOf(results[missing])->code, static_cast<std::int64_t>(WriteErrorCode::notFound));
