@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "kit/maps/Gazetteer.h"
+#include "kit/maps/MapData.h"
 
 namespace {
 
@@ -19,18 +21,32 @@ std::shared_ptr<kit::maps::Gazetteer> gazetteer() {
     return instance;
 }
 
+// Every prefix of `text` that ends on a whole letter, as it is typed.
+void typed(const std::string& text, std::vector<std::string>& out) {
+    for (std::size_t n = 1; n <= text.size(); ++n)
+        if (n == text.size() || (static_cast<unsigned char>(text[n]) & 0xC0) != 0x80)
+            out.push_back(text.substr(0, n));
+}
+
 // What people type: prefixes of place names, short and long, plus multi-word and
-// diacritic-free forms.
+// diacritic-free forms, places narrowed by a region or country, names in other scripts, and
+// names with a typo.
 std::vector<std::string> queries() {
     const std::vector<std::string> names = {
-        "Paris",         "London",      "New York",     "Zurich",         "San Francisco",
-        "Sydney",        "Berlin",      "Munchen",      "Tokyo",          "Sao Paulo",
-        "Saint-Etienne", "Los Angeles", "Buenos Aires", "Rio de Janeiro", "Wien",
-        "Krakow",        "Kobenhavn",   "Reykjavik",    "Stuttgart",      "Santa Cruz",
-        "Springfield",   "Bad Homburg", "Mexico",       "Cape Town"};
+        "Paris",           "London",          "New York",      "Zurich",
+        "San Francisco",   "Sydney",          "Berlin",        "Munchen",
+        "Tokyo",           "Sao Paulo",       "Saint-Etienne", "Los Angeles",
+        "Buenos Aires",    "Rio de Janeiro",  "Wien",          "Krakow",
+        "Kobenhavn",       "Reykjavik",       "Stuttgart",     "Santa Cruz",
+        "Springfield",     "Bad Homburg",     "Mexico",        "Cape Town",
+        "Paris, Texas",    "Springfield, IL", "Cambridge UK",  "Berlin Germany",
+        "London, Ontario", "San Jose CA",     "東京",          "Москва",
+        "القاهرة",         "Αθήνα",           "서울",          "Amsterdm",
+        "Barcelna",        "Marseile",        "Stockhilm"};
     std::vector<std::string> out;
-    for (const auto& name : names)
-        for (std::size_t n = 1; n <= name.size(); ++n) out.push_back(name.substr(0, n));
+    for (const auto& name : names) typed(name, out);
+    // PLACES_BENCH_QUERY=text times that one query, to look into an outlier.
+    if (const char* only = std::getenv("PLACES_BENCH_QUERY")) out.assign(1, only);
     out.insert(out.end(), {"s", "m", "b", "sa", "san", "de", "la", "xqz", "a"});
     return out;
 }
@@ -75,6 +91,23 @@ void BM_Completion(benchmark::State& state) {
     state.counters["places"] = double(places->placeCount());
 }
 BENCHMARK(BM_Completion)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+// The first query with a typo also reads the index of own names; once per process.
+void BM_FirstTypo(benchmark::State& state) {
+    const auto file = kit::maps::mapDataFile("gazetteer.sqlite");
+    if (!file) {
+        state.SkipWithError("gazetteer.sqlite is not built");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto places = kit::maps::Gazetteer::open(*file);
+        places->complete("warm up", 1);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(places->complete("Amsterdm", 15));
+    }
+}
+BENCHMARK(BM_FirstTypo)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_ReverseGeocode(benchmark::State& state) {
     const auto places = gazetteer();

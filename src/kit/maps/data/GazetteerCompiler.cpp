@@ -41,6 +41,7 @@ struct Place {
 // Alternate names beyond this length are mostly official long forms nobody types.
 constexpr std::size_t kMaxAlternateLength = 40;
 // Name variants per place; the low bits of a name row's id. Kept in step with the gazetteer.
+constexpr int kOwnVariantBits = 1;
 constexpr int kVariantBits = 9;
 constexpr int kMaxVariants = (1 << kVariantBits) - 1;
 
@@ -217,9 +218,14 @@ void compile(const std::vector<Place>& places, const std::map<std::string, std::
         "NULL, PRIMARY KEY(country, admin1)) WITHOUT ROWID;"
         // key: the whole folded name as one token; words: its folded words. Row id = place id
         // shifted left by the variant bits plus the variant, so id order is population order.
+        // A place's own names (variants 0 and 1: the name and its ASCII form) and its other
+        // names are kept apart, so a search reads each kind only as far as it needs.
         // Names arrive folded; the tokenizer only splits them at spaces, keeping the marks of
         // scripts such as Devanagari or Thai inside their words.
-        "CREATE VIRTUAL TABLE place_names USING fts5(key, words, content='', columnsize=0, "
+        "CREATE VIRTUAL TABLE own_names USING fts5(key, words, content='', columnsize=0, "
+        "detail=column, tokenize=\"unicode61 remove_diacritics 0 categories 'L* N* Co M*'\", "
+        "prefix='1 2 3');"
+        "CREATE VIRTUAL TABLE other_names USING fts5(key, words, content='', columnsize=0, "
         "detail=column, tokenize=\"unicode61 remove_diacritics 0 categories 'L* N* Co M*'\", "
         "prefix='1 2 3');"
         // The alternate names as written, to show which one a search matched.
@@ -238,7 +244,8 @@ void compile(const std::vector<Place>& places, const std::map<std::string, std::
     auto* insertPlace = db.prepare(
         "INSERT INTO places(id, geonameid, name, ascii_name, country, admin1, population, lat, "
         "lon, feature, timezone) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
-    auto* insertName = db.prepare("INSERT INTO place_names(rowid, key, words) VALUES (?,?,?)");
+    auto* insertOwnName = db.prepare("INSERT INTO own_names(rowid, key, words) VALUES (?,?,?)");
+    auto* insertOtherName = db.prepare("INSERT INTO other_names(rowid, key, words) VALUES (?,?,?)");
     auto* insertAlternates = db.prepare("INSERT INTO place_alternates(id, names) VALUES (?,?)");
     std::vector<std::pair<std::string, long long>> ownKeyRows;
     auto* insertPoint = db.prepare(
@@ -283,7 +290,9 @@ void compile(const std::vector<Place>& places, const std::map<std::string, std::
                 if (variant > 2) alternates += kAlternateSeparator;
                 alternates += candidate;
             }
-            sqlite3_bind_int64(insertName, 1, (id << kVariantBits) | variant);
+            auto* insertName = variant < 2 ? insertOwnName : insertOtherName;
+            sqlite3_bind_int64(insertName, 1,
+                               (id << (variant < 2 ? kOwnVariantBits : kVariantBits)) | variant);
             bindText(insertName, 2, key);
             // A one-word name is fully searchable through its key.
             bindText(insertName, 3, words == key ? std::string() : words);
@@ -314,7 +323,8 @@ void compile(const std::vector<Place>& places, const std::map<std::string, std::
             usedSubdivisions.emplace(p.country, p.admin1);
     }
     sqlite3_finalize(insertPlace);
-    sqlite3_finalize(insertName);
+    sqlite3_finalize(insertOwnName);
+    sqlite3_finalize(insertOtherName);
     sqlite3_finalize(insertAlternates);
     writeOwnKeys(db, std::move(ownKeyRows));
     sqlite3_finalize(insertPoint);
@@ -346,7 +356,8 @@ void compile(const std::vector<Place>& places, const std::map<std::string, std::
     sqlite3_finalize(insertQualifier);
     db.exec("INSERT INTO meta VALUES ('format', '2'), ('places', '" +
             std::to_string(places.size()) + "')");
-    db.exec("INSERT INTO place_names(place_names) VALUES ('optimize')");
+    db.exec("INSERT INTO own_names(own_names) VALUES ('optimize')");
+    db.exec("INSERT INTO other_names(other_names) VALUES ('optimize')");
     db.exec("COMMIT");
     db.exec("VACUUM");
 }

@@ -24,9 +24,9 @@ enum MatchClass : int {
     typo,
 };
 
-// Rows weighed per query at most: a two-letter prefix meets tens of thousands of names, and the
-// first rows are the biggest places.
-constexpr int kScanLimit = 4000;
+// Rows read per query at most when only some places count (a region's): a short prefix meets
+// tens of thousands of names, and the first rows are the biggest places.
+constexpr int kScopedScanLimit = 500;
 constexpr std::size_t kTypoMinimumLetters = 5;
 constexpr char kAlternateSeparator = '\x1f';
 
@@ -148,7 +148,8 @@ private:
 
 struct NameSearch::Impl {
     sqlite3* db;
-    Statement match;
+    Statement ownMatch;
+    Statement otherMatch;
     Statement alternates;
     bool ready = false;
 
@@ -164,11 +165,13 @@ struct NameSearch::Impl {
     using Scope = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
     explicit Impl(sqlite3* connection) : db(connection) {
-        match =
-            Statement(db, "SELECT rowid FROM place_names WHERE place_names MATCH ? ORDER BY rowid");
+        ownMatch =
+            Statement(db, "SELECT rowid FROM own_names WHERE own_names MATCH ? ORDER BY rowid");
+        otherMatch =
+            Statement(db, "SELECT rowid FROM other_names WHERE other_names MATCH ? ORDER BY rowid");
         alternates = Statement(db, "SELECT names FROM place_alternates WHERE id = ?");
         Statement probe(db, "SELECT 1 FROM own_keys, qualifiers LIMIT 1");
-        ready = match && alternates && probe;
+        ready = ownMatch && otherMatch && alternates && probe;
     }
 
     std::uint32_t areaNumber(const std::string& code) {
@@ -202,6 +205,9 @@ struct NameSearch::Impl {
     }
 
     std::optional<Scope> scopeOf(const std::string& key) {
+        // Some regions have one-letter codes (Guinea's, Uganda's); as a last word they are
+        // far more often a name being typed ("Saint E").
+        if (codePoints(key).size() < 2) return std::nullopt;
         const auto& table = qualifierTable();
         const auto found = table.find(key);
         if (found == table.end()) return std::nullopt;
@@ -224,29 +230,27 @@ struct NameSearch::Impl {
         });
     }
 
-    // Files the places matching `expression` that `found` lacks under `ownClass` or the class
-    // after it, in population order, until the classes up to `ownClass` hold `limit` places.
-    void scan(const std::string& expression, int ownClass, const std::vector<Scope>& scopes,
+    // Adds the places matching `expression` that `found` lacks, in population order, under
+    // `matchClass` (odd classes are other names), until `found` holds `limit`.
+    void scan(const std::string& expression, int matchClass, const std::vector<Scope>& scopes,
               std::size_t limit, std::vector<Found>& found, std::set<std::int64_t>& seen) {
-        std::size_t good = std::size_t(std::count_if(
-            found.begin(), found.end(), [&](const Found& f) { return f.matchClass <= ownClass; }));
-        if (good >= limit) return;
-        Use use(match);
+        if (found.size() >= limit) return;
+        const bool own = matchClass % 2 == 0;
+        Use use(own ? ownMatch : otherMatch);
+        const int bits = own ? kOwnVariantBits : kNameVariantBits;
         sqlite3_bind_text(*use, 1, expression.c_str(), int(expression.size()), SQLITE_STATIC);
-        for (int rows = 0; rows < kScanLimit && sqlite3_step(*use) == SQLITE_ROW; ++rows) {
+        for (int rows = 0; sqlite3_step(*use) == SQLITE_ROW; ++rows) {
+            if (!scopes.empty() && rows == kScopedScanLimit) break;
             const std::int64_t row = sqlite3_column_int64(*use, 0);
-            const std::int64_t id = row >> kNameVariantBits;
-            const int variant = int(row & ((1 << kNameVariantBits) - 1));
+            const std::int64_t id = row >> bits;
             if (seen.count(id) || (!scopes.empty() && !inScopes(id, scopes))) continue;
             seen.insert(id);
-            // A place's own names have the lowest variants, so its first row tells.
-            const bool own = variant < 2;
-            found.push_back({id, own ? ownClass : ownClass + 1, variant, !scopes.empty()});
-            if (own && ++good >= limit) break;
+            found.push_back({id, matchClass, int(row & ((1 << bits) - 1)), !scopes.empty()});
+            if (found.size() >= limit) break;
         }
     }
 
-    // The places whose names match `words` (folded), best first, at most `limit` of each class.
+    // The places whose names match `words` (folded), best first, at most `limit`.
     std::vector<Found> search(const std::string& words, const std::vector<Scope>& scopes,
                               std::size_t limit) {
         std::vector<Found> found;
@@ -259,9 +263,14 @@ struct NameSearch::Impl {
         for (const auto& word : splitWords(words)) wordQuery += '"' + word + "\" ";
         wordQuery += "*)";
         std::set<std::int64_t> seen;
-        scan("key : \"" + key + "\"", ownName, scopes, limit, found, seen);
-        scan("key : \"" + key + "\" *", ownPrefix, scopes, limit, found, seen);
+        const std::string whole = "key : \"" + key + "\"";
+        const std::string start = whole + " *";
+        scan(whole, ownName, scopes, limit, found, seen);
+        scan(whole, otherName, scopes, limit, found, seen);
+        scan(start, ownPrefix, scopes, limit, found, seen);
+        scan(start, otherPrefix, scopes, limit, found, seen);
         scan(wordQuery, ownWord, scopes, limit, found, seen);
+        scan(wordQuery, otherWord, scopes, limit, found, seen);
         return found;
     }
 

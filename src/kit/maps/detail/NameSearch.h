@@ -21,8 +21,10 @@ struct NameMatch {
     std::optional<std::string> alternateName;
 };
 
-// Rows of place_names carry the place id shifted left by this many bits plus the name's
-// variant: 0 and 1 are the place's own name and its ASCII form, the rest alternate names.
+// Name rows carry the place id shifted left by these many bits plus the name's variant: 0 and 1
+// are the place's own name and its ASCII form (own_names), the rest its other names
+// (other_names).
+constexpr int kOwnVariantBits = 1;
 constexpr int kNameVariantBits = 9;
 
 class NameSearch {
