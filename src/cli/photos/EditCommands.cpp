@@ -67,8 +67,10 @@ int runSetLocation(int argc, char** argv) {
     if (arguments.help) {
         return printHelp(command,
                          "Writes the location into each FILE, replacing every coordinate it had\n"
-                         "(EXIF GPS and XMP; an XMP sidecar for HEIC and RAW; the location of\n"
-                         "MP4 and MOV videos). Each file is replaced atomically.\n"
+                         "(EXIF GPS and XMP, in HEIC, HEIF and AVIF too; an XMP sidecar for RAW\n"
+                         "and for the rare HEIF layouts Lumora cannot rewrite safely, which\n"
+                         "lumora info names; the location of MP4 and MOV videos). Each file is\n"
+                         "replaced atomically.\n"
                          "\n"
                          "  --lat LAT  latitude in degrees, -90 to 90, north positive\n"
                          "  --lon LON  longitude in degrees, -180 to 180, east positive\n");

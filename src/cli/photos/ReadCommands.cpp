@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "kit/photos/writer/MetadataWriter.h"
 #include "lumora/Logger/SLogger.h"
 #include "photos/Arguments.h"
 #include "photos/FilesLibrary.h"
@@ -39,10 +40,11 @@ int runInfo(int argc, char** argv) {
         return printHelp(command,
                          "For each FILE: its media type (image, video, audio or unknown), its\n"
                          "creation date in ISO 8601 with the local time zone's offset, and its\n"
-                         "latitude and longitude in degrees, or null when it has no location.\n"
+                         "latitude and longitude in degrees, or null when it has no location;\n"
+                         "and where edits of it go: the file itself, or its XMP sidecar and why.\n"
                          "\n"
                          "  --json  one JSON array of objects with the keys file, mediaType,\n"
-                         "          creationDate, latitude and longitude\n");
+                         "          creationDate, writesTo, latitude and longitude\n");
     }
     if (!arguments.error.empty()) return usageError(command, arguments.error);
     if (arguments.operands.empty()) return usageError(command, "no FILE given");
@@ -54,11 +56,22 @@ int runInfo(int argc, char** argv) {
         forEachAsset(command, selection, [&](const std::string& name, const Asset& asset) {
             const std::string type(kit::photos::mediaTypeName(asset.mediaType));
             const std::string date = formatDateTime(asset.creationDate);
+            // Where an edit of the file would go, and why when that is a sidecar.
+            const std::string sidecarReason = kit::photos::sidecarReason(asset.path);
+            std::string writesTo = "the file";
+            if (!sidecarReason.empty()) {
+                writesTo = kit::photos::sidecarPathFor(asset.path).filename().string() + " (" +
+                           sidecarReason + ")";
+            } else if (kit::photos::writeTargetFor(asset.path) ==
+                       kit::photos::WriteTarget::unsupported) {
+                writesTo = "nowhere (a format Lumora cannot write)";
+            }
             if (json) {
                 QJsonObject object;
                 object[QStringLiteral("file")] = QString::fromLocal8Bit(name.c_str());
                 object[QStringLiteral("mediaType")] = text(type);
                 object[QStringLiteral("creationDate")] = text(date);
+                object[QStringLiteral("writesTo")] = text(writesTo);
                 object[QStringLiteral("latitude")] =
                     asset.location ? QJsonValue(asset.location->latitude) : QJsonValue();
                 object[QStringLiteral("longitude")] =
@@ -71,8 +84,9 @@ int runInfo(int argc, char** argv) {
                     asset.location ? formatNumber(asset.location->longitude) : "null";
                 std::printf(
                     "%s\n  media type: %s\n  creation date: %s\n  latitude: %s\n"
-                    "  longitude: %s\n",
-                    name.c_str(), type.c_str(), date.c_str(), latitude.c_str(), longitude.c_str());
+                    "  longitude: %s\n  edits go into: %s\n",
+                    name.c_str(), type.c_str(), date.c_str(), latitude.c_str(), longitude.c_str(),
+                    writesTo.c_str());
             }
             SLogger::debug(
                 [&] { return "info " + asset.path.string() + " is " + asset.localIdentifier; });

@@ -1,12 +1,14 @@
-// Writes one location into FOLDER/photo_000.jpg ... in order, BATCH files at a time (one by one
-// without it), and prints each finished index on its own line, so a test can kill it at a point
-// its output chooses. With KILL_AT, it kills itself just before the batch's rename number KILL_AT
-// (0 for the first), after the batch's new versions are flushed.
+// Writes one location into FOLDER/photo_000.jpg ... in order (photo_NNN.heic where there is no
+// such JPEG), BATCH files at a time (one by one without it), and prints each finished index on
+// its own line, so a test can kill it at a point its output chooses. With KILL_AT, it kills itself
+// just before the batch's rename number KILL_AT (0 for the first), after the batch's new versions
+// are flushed.
 #include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,9 @@ int main(int argc, char** argv) {
         for (int i = first; i < end; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "/photo_%03d.jpg", i);
-            batch.setLocation(folder + name, point);
+            std::string file = folder + name;
+            if (!std::filesystem::exists(file)) file.replace(file.size() - 3, 3, "heic");
+            batch.setLocation(file, point);
         }
         const auto results = batch.commit();
         for (int i = first; i < end; ++i) {

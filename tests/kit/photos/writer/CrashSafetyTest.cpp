@@ -13,6 +13,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "HeifFiles.h"
 #include "Tools.h"
 #include "kit/photos/PhotoLibrary.h"
 
@@ -22,11 +23,41 @@ namespace fs = std::filesystem;
 using writer_test::TempFolder;
 
 constexpr int kPhotos = 200;
+constexpr int kHeics = 40;
 
 fs::path photoAt(const fs::path& folder, int i) {
     char name[32];
     std::snprintf(name, sizeof name, "photo_%03d.jpg", i);
     return folder / name;
+}
+
+// `jpegs` copies of a tagged JPEG, then `heics` HEIC files made from it, numbered after them.
+std::vector<fs::path> makePhotos(const fs::path& folder, int jpegs, int heics) {
+    const fs::path original = folder / ".original.jpg";
+    writer_test::makeMedia(original);
+    writer_test::tagLikeACamera(original);
+    std::vector<fs::path> photos;
+    for (int i = 0; i < jpegs; ++i) {
+        photos.push_back(photoAt(folder, i));
+        fs::copy_file(original, photos.back());
+    }
+    if (heics == 0) return photos;
+    const fs::path heic = folder / ".original.heic";
+    writer_test::makeHeif(original, heic, writer_test::HeifKind::heic);
+    for (int i = jpegs; i < jpegs + heics; ++i) {
+        photos.push_back(photoAt(folder, i).replace_extension(".heic"));
+        fs::copy_file(heic, photos.back());
+    }
+    return photos;
+}
+
+// The decoded pixels of the HEIC photos, which ffmpeg does not read.
+std::vector<std::string> heicPixels(const std::vector<fs::path>& photos) {
+    std::vector<std::string> pixels;
+    for (const auto& photo : photos) {
+        if (photo.extension() == ".heic") pixels.push_back(writer_test::heifPixels(photo));
+    }
+    return pixels;
 }
 
 // Starts the writer child and reads its progress; kill() ends it wherever it is.
@@ -168,18 +199,14 @@ std::chrono::sys_seconds exifInstant(const std::string& wallTime, const std::str
 // name, and the library's re-scan must see what the files hold.
 TEST(CrashSafetyTest, KilledWriterLeavesEveryPhotoOldOrNew) {
     TempFolder folder;
-    const fs::path original = folder.path() / ".original.jpg";
-    writer_test::makeMedia(original);
-    writer_test::tagLikeACamera(original);
-    std::vector<fs::path> photos;
-    for (int i = 0; i < kPhotos; ++i) {
-        photos.push_back(photoAt(folder.path(), i));
-        fs::copy_file(original, photos.back());
-    }
+    const int heics = writer_test::canMakeHeif(writer_test::HeifKind::heic) ? kHeics : 0;
+    const int total = kPhotos + heics;
+    const std::vector<fs::path> photos = makePhotos(folder.path(), kPhotos, heics);
     const std::string pixels = frameChecksums(folder.path()).at(0);
-    std::vector<double> latitudeOf(kPhotos, 10.5);
+    const std::vector<std::string> heicsDecoded = heicPixels(photos);
+    std::vector<double> latitudeOf(total, 10.5);
     FolderLibrary library(folder.path());
-    ASSERT_EQ(library.assets().size(), std::size_t{kPhotos});
+    ASSERT_EQ(library.assets().size(), std::size_t(total));
 
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
@@ -190,20 +217,20 @@ TEST(CrashSafetyTest, KilledWriterLeavesEveryPhotoOldOrNew) {
         const int batch = batchOfRound[round - 1];
         SCOPED_TRACE("round " + std::to_string(round) + ", batches of " + std::to_string(batch));
         const double latitude = 40.0 + round + 0.1234567;
-        WriterChild child(folder.path(), latitude, kPhotos, batch);
+        WriterChild child(folder.path(), latitude, total, batch);
         const bool last = round == rounds;
         if (last) {
-            EXPECT_EQ(child.readProgress(kPhotos), kPhotos);
+            EXPECT_EQ(child.readProgress(total), total);
             const int status = child.wait();
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         } else {
-            child.readProgress(std::uniform_int_distribution<int>(0, kPhotos - 1)(random));
+            child.readProgress(std::uniform_int_distribution<int>(0, total - 1)(random));
             child.kill();
         }
 
         const auto tags = writer_test::tagsOfAll(photos);
         ASSERT_EQ(tags.size(), photos.size());
-        for (int i = 0; i < kPhotos; ++i) {
+        for (int i = 0; i < total; ++i) {
             SCOPED_TRACE(photos[i].filename().string());
             EXPECT_FALSE(tags[i].contains("ExifTool:Error"));
             EXPECT_FALSE(tags[i].contains("ExifTool:Warning"));
@@ -218,19 +245,21 @@ TEST(CrashSafetyTest, KilledWriterLeavesEveryPhotoOldOrNew) {
             latitudeOf[i] = found;
         }
         EXPECT_EQ(frameChecksums(folder.path()), std::vector<std::string>(kPhotos, pixels));
+        EXPECT_EQ(heicPixels(photos), heicsDecoded);
         int visible = 0;
         for (const auto& name : writer_test::namesIn(folder.path())) {
             if (name[0] == '.') continue;
             ++visible;
             EXPECT_EQ(name.rfind("photo_", 0), 0u) << name;
+            EXPECT_FALSE(name.ends_with(".xmp")) << name;
         }
-        EXPECT_EQ(visible, kPhotos);
+        EXPECT_EQ(visible, total);
 
         // The index agrees with the files once it has looked again.
         library->rescan();
         const auto indexed = library.assets();
-        EXPECT_EQ(indexed.size(), std::size_t{kPhotos});
-        for (int i = 0; i < kPhotos; ++i) {
+        EXPECT_EQ(indexed.size(), std::size_t(total));
+        for (int i = 0; i < total; ++i) {
             const std::string name = photos[i].filename().string();
             SCOPED_TRACE(name);
             const auto found = indexed.find(name);
@@ -253,20 +282,17 @@ TEST(CrashSafetyTest, KilledWriterLeavesEveryPhotoOldOrNew) {
 // between the two, or halfway through the renames, each photo is its old version or the new
 // one, whole, and the photos renamed so far are exactly the new ones.
 TEST(CrashSafetyTest, ABatchKilledBetweenItsFlushAndItsRenamesLeavesEveryPhotoOldOrNew) {
-    constexpr int kBatch = 12;
-    for (const int killAt : {0, 5}) {
+    constexpr int kJpegs = 12;
+    const int heics = writer_test::canMakeHeif(writer_test::HeifKind::heic) ? 4 : 0;
+    const int kBatch = kJpegs + heics;
+    // The last kill falls among the HEIC files, the first two among the JPEGs.
+    for (const int killAt : {0, 5, kBatch - 2}) {
         SCOPED_TRACE("killed before rename " + std::to_string(killAt));
         TempFolder folder;
-        const fs::path original = folder.path() / ".original.jpg";
-        writer_test::makeMedia(original);
-        writer_test::tagLikeACamera(original);
-        std::vector<fs::path> photos;
-        for (int i = 0; i < kBatch; ++i) {
-            photos.push_back(photoAt(folder.path(), i));
-            fs::copy_file(original, photos.back());
-        }
+        const std::vector<fs::path> photos = makePhotos(folder.path(), kJpegs, heics);
         const double before = writer_test::tagsOf(photos[0]).value("Composite:GPSLatitude", -1.0);
         const std::string pixels = frameChecksums(folder.path()).at(0);
+        const std::vector<std::string> heicsDecoded = heicPixels(photos);
 
         const double latitude = 12.3456789;
         WriterChild child(folder.path(), latitude, kBatch, kBatch, killAt);
@@ -283,7 +309,8 @@ TEST(CrashSafetyTest, ABatchKilledBetweenItsFlushAndItsRenamesLeavesEveryPhotoOl
             EXPECT_NEAR(tags[i].value("Composite:GPSLatitude", -1.0),
                         i < killAt ? latitude : before, 1e-7);
         }
-        EXPECT_EQ(frameChecksums(folder.path()), std::vector<std::string>(kBatch, pixels));
+        EXPECT_EQ(frameChecksums(folder.path()), std::vector<std::string>(kJpegs, pixels));
+        EXPECT_EQ(heicPixels(photos), heicsDecoded);
         int visible = 0;
         for (const auto& name : writer_test::namesIn(folder.path())) {
             if (name[0] != '.') ++visible;

@@ -172,6 +172,10 @@ TEST(HeifSidecarCarryTest, ValuesLeftInASidecarMoveIntoTheFile) {
         EXPECT_EQ(tags.at("ExifIFD:DateTimeOriginal"), "2022:01:02 04:04:05");
         EXPECT_EQ(tags.at("ExifIFD:OffsetTimeOriginal"), "+01:00");
         EXPECT_EQ(tags.at("IFD0:Make"), "LumoraCam");
+        // The Exif grew out of its old place; the old copy is cleared, not left for readers
+        // that scan bytes.
+        const std::string bytes = bytesOf(photo);
+        EXPECT_EQ(bytes.find("LumoraCam"), bytes.rfind("LumoraCam"));
         EXPECT_EQ(writer_test::heifPixels(photo), pixels);
         if (*row.extra) {
             const auto kept = writer_test::everyTagOf(sidecar);
