@@ -250,9 +250,10 @@ struct NameSearch::Impl {
         }
     }
 
-    // The places whose names match `words` (folded), best first, at most `limit`.
+    // The places whose names match `words` (folded), best first, at most `limit`, and of no
+    // class after `lastClass`.
     std::vector<Found> search(const std::string& words, const std::vector<Scope>& scopes,
-                              std::size_t limit) {
+                              std::size_t limit, int lastClass = otherWord) {
         std::vector<Found> found;
         if (words.empty()) return found;
         std::string key = words;
@@ -265,12 +266,11 @@ struct NameSearch::Impl {
         std::set<std::int64_t> seen;
         const std::string whole = "key : \"" + key + "\"";
         const std::string start = whole + " *";
-        scan(whole, ownName, scopes, limit, found, seen);
-        scan(whole, otherName, scopes, limit, found, seen);
-        scan(start, ownPrefix, scopes, limit, found, seen);
-        scan(start, otherPrefix, scopes, limit, found, seen);
-        scan(wordQuery, ownWord, scopes, limit, found, seen);
-        scan(wordQuery, otherWord, scopes, limit, found, seen);
+        const std::pair<const std::string*, int> queries[] = {
+            {&whole, ownName},     {&whole, otherName},   {&start, ownPrefix},
+            {&start, otherPrefix}, {&wordQuery, ownWord}, {&wordQuery, otherWord}};
+        for (const auto& [expression, matchClass] : queries)
+            if (matchClass <= lastClass) scan(*expression, matchClass, scopes, limit, found, seen);
         return found;
     }
 
@@ -343,14 +343,19 @@ std::vector<NameMatch> NameSearch::complete(std::string_view query, std::size_t 
     } else {
         place = foldedWords(query);
         first = impl_->search(place, {}, limit);
+        // The last words may name a region ("Paris Texas") or start the name's next word
+        // ("San Fr"). Narrowed places only count where they rank with what the whole query
+        // found, and the place part alone only where that leaves room.
+        const bool full = first.size() >= limit;
+        const int lastClass = full ? first.back().matchClass : otherWord;
         const auto words = splitWords(place);
         for (std::size_t k = 1; k <= 3 && k < words.size(); ++k) {
             const auto scope = impl_->scopeOf(join(words, words.size() - k, words.size(), ""));
             if (!scope) continue;
             const std::string part = join(words, 0, words.size() - k, " ");
             forms.emplace_back(part, std::vector<Impl::Scope>{*scope});
-            append(first, impl_->search(part, {*scope}, limit));
-            append(second, impl_->search(part, {}, limit));
+            append(first, impl_->search(part, {*scope}, limit, lastClass));
+            if (!full) append(second, impl_->search(part, {}, limit));
         }
     }
     if (place.empty()) return {};
