@@ -153,6 +153,7 @@ bool canMakeHeif(HeifKind kind) {
 void makeHeif(const fs::path& jpeg, const fs::path& out, HeifKind kind) {
     std::vector<std::string> argv = {"heif-enc", "-q", "60", "-o", out.string(), jpeg.string()};
     if (kind == HeifKind::avif) argv.insert(argv.begin() + 1, "-A");
+    if (kind == HeifKind::heicThumbnail) argv.insert(argv.begin() + 1, {"-t", "32"});
     if (run(argv).exitCode != 0) throw std::runtime_error("heif-enc cannot make " + out.string());
     if (kind == HeifKind::heicIdat) moveExifIntoIdat(out);
 }
@@ -185,6 +186,20 @@ std::string heifPixels(const fs::path& file) {
     }
     heif_image_release(image);
     return pixels;
+}
+
+std::vector<std::string> topLevelBoxes(const fs::path& file) {
+    const std::string bytes = bytesOf(file);
+    std::vector<std::string> types;
+    for (std::size_t at = 0; at + 8 <= bytes.size();) {
+        std::uint64_t size = u32At(bytes, at);
+        if (size == 1) size = (std::uint64_t(u32At(bytes, at + 8)) << 32) | u32At(bytes, at + 12);
+        if (size == 0) size = bytes.size() - at;
+        types.push_back(bytes.substr(at + 4, 4));
+        if (size < 8) break;
+        at += size;
+    }
+    return types;
 }
 
 int primaryExifBlocks(const fs::path& file) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 
 #include "HeifFiles.h"
 #include "Tools.h"
@@ -216,32 +218,76 @@ TEST(HeifExifItemTest, AFileWithoutExifGetsAnExifItem) {
               (std::vector<std::string>{"IMG_0005.heif", "source.png"}));
 }
 
-// Layouts the rewrite cannot vouch for keep their edits in the sidecar, and say why.
-TEST(HeifRefusedLayoutTest, UnknownTopLevelBoxKeepsTheSidecar) {
+// Unusual layouts: one the rewrite can handle is edited in place, the ones it cannot vouch for
+// keep their edits in the sidecar and say why, with the file's bytes untouched.
+TEST(HeifUnusualLayoutTest, EachLayoutIsEditedInPlaceOrKeepsTheSidecar) {
     if (!writer_test::canMakeHeif(HeifKind::heic)) GTEST_SKIP() << "no encoder";
-    TempFolder folder;
-    const fs::path jpeg = folder.path() / "source.jpg";
-    writer_test::makeMedia(jpeg);
-    const fs::path photo = folder.path() / "IMG_0006.HEIC";
-    writer_test::makeHeif(jpeg, photo, HeifKind::heic);
-    fs::remove(jpeg);
-    // A movie box after the image: its chunk offsets would have to move with the meta box.
-    std::ofstream(photo, std::ios::binary | std::ios::app)
-        << std::string("\0\0\0\x10moov\0\0\0\x08free", 16);
-    const std::string bytes = bytesOf(photo);
+    struct Row {
+        const char* name;
+        std::function<void(std::string&)> change;
+        const char* refusal;  // part of the reason given, or null when written in place
+    };
+    const auto at = [](const std::string& bytes, const char* type) {
+        const std::size_t found = bytes.find(type);
+        if (found == std::string::npos) throw std::runtime_error(std::string("no ") + type);
+        return found;
+    };
+    const Row rows[] = {
+        {"the coded data's box runs to the end of the file",
+         [&](std::string& bytes) { bytes.replace(at(bytes, "mdat") - 4, 4, 4, '\0'); }, nullptr},
+        {"a movie box after the image, whose offsets would have to move",
+         [](std::string& bytes) { bytes += std::string("\0\0\0\x10moov\0\0\0\x08free", 16); },
+         "moov"},
+        {"item locations of a version not yet defined",
+         [&](std::string& bytes) { bytes[at(bytes, "iloc") + 4] = 3; }, "item locations"},
+        {"the image's data in another file",
+         [&](std::string& bytes) { bytes[at(bytes, "iloc") + 15] = 1; }, "another file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        const fs::path jpeg = folder.path() / "source.jpg";
+        writer_test::makeMedia(jpeg);
+        // No coordinate yet, so the new Exif outgrows its place and goes to the end of the file.
+        ASSERT_EQ(writer_test::run({"exiftool", "-q", "-overwrite_original", "-EXIF:Make=LumoraCam",
+                                    jpeg.string()})
+                      .exitCode,
+                  0);
+        const fs::path photo = folder.path() / "IMG_0006.HEIC";
+        writer_test::makeHeif(jpeg, photo, HeifKind::heic);
+        fs::remove(jpeg);
+        std::string bytes = bytesOf(photo);
+        row.change(bytes);
+        std::ofstream(photo, std::ios::binary | std::ios::trunc) << bytes;
 
-    EXPECT_EQ(kit::photos::writeTargetFor(photo), WriteTarget::sidecar);
-    EXPECT_NE(kit::photos::sidecarReason(photo).find("moov"), std::string::npos)
-        << kit::photos::sidecarReason(photo);
-    const auto written = kit::photos::setLocation(photo, GeoPoint{1.5, 2.5});
-    ASSERT_FALSE(errorOf(written)) << describe(written);
-    EXPECT_EQ(bytesOf(photo), bytes);
-    const auto sidecar = writer_test::tagsOf(kit::photos::sidecarPathFor(photo));
-    EXPECT_NEAR(sidecar.at("XMP:GPSLatitude").get<double>(), 1.5, 1e-7);
+        const auto written = kit::photos::setLocation(photo, GeoPoint{1.5, 2.5});
+        ASSERT_FALSE(errorOf(written)) << describe(written);
+        const fs::path sidecar = kit::photos::sidecarPathFor(photo);
+        if (row.refusal) {
+            EXPECT_EQ(kit::photos::writeTargetFor(photo), WriteTarget::sidecar);
+            EXPECT_NE(kit::photos::sidecarReason(photo).find(row.refusal), std::string::npos)
+                << kit::photos::sidecarReason(photo);
+            EXPECT_EQ(bytesOf(photo), bytes);
+            EXPECT_NEAR(writer_test::tagsOf(sidecar).at("XMP:GPSLatitude").get<double>(), 1.5,
+                        1e-7);
+        } else {
+            EXPECT_EQ(kit::photos::writeTargetFor(photo), WriteTarget::inPlace);
+            EXPECT_FALSE(fs::exists(sidecar));
+            const auto tags = writer_test::everyTagOf(photo);
+            EXPECT_FALSE(tags.contains("ExifTool:Warning")) << tags.dump(1);
+            EXPECT_NEAR(tags.at("Composite:GPSLatitude").get<double>(), 1.5, 1e-7);
+            EXPECT_NO_THROW(writer_test::heifPixels(photo));
+            // The new Exif sits in a box of its own, not inside the one that ran to the end.
+            EXPECT_EQ(writer_test::topLevelBoxes(photo),
+                      (std::vector<std::string>{"ftyp", "meta", "mdat", "mdat"}));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(HeifLayouts, HeifWriteTest,
                          ::testing::Values(Case{"Heic", HeifKind::heic, "IMG_0001.HEIC"},
+                                           Case{"HeicWithThumbnail", HeifKind::heicThumbnail,
+                                                "IMG_0004.HEIC"},
                                            Case{"Avif", HeifKind::avif, "IMG_0002.avif"},
                                            Case{"ExifInIdat", HeifKind::heicIdat, "IMG_0003.heic"}),
                          [](const auto& info) { return std::string(info.param.name); });
