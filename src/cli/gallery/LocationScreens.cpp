@@ -262,6 +262,17 @@ void addLocationScreens(Gallery& gallery, SampleLibrary& library) {
                           return search(QStringLiteral("Paris"),
                                         [](MapSearch& view) { return view.items().size() > 1; });
                       }));
+    // A place found by another of its names says so; a region after a comma narrows the list.
+    gallery.addScreen(QStringLiteral("location-search-other-name"),
+                      locationScreen(library, 2, false, [] {
+                          return search(QStringLiteral("Islamabad"),
+                                        [](MapSearch& view) { return view.items().size() > 1; });
+                      }));
+    gallery.addScreen(QStringLiteral("location-search-qualified"),
+                      locationScreen(library, 2, false, [] {
+                          return search(QStringLiteral("Cambridge, UK"),
+                                        [](MapSearch& view) { return view.items().size() > 1; });
+                      }));
     gallery.addScreen(QStringLiteral("location-search-coordinate"),
                       locationScreen(library, 2, false, [] {
                           return search(QStringLiteral("48.8584, 2.2945"),
