@@ -18,12 +18,20 @@ bool looksLikeHeif(const std::uint8_t* data, std::size_t size) {
     return false;
 }
 
-std::optional<QImage> decodeHeif(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+void initHeif() {
     static const bool initialised = [] {
         heif_init(nullptr);
         return true;
     }();
     (void)initialised;
+}
+
+}  // namespace
+
+std::optional<QImage> decodeHeif(const std::uint8_t* data, std::size_t size) {
+    initHeif();
     std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(),
                                                                    heif_context_free);
     if (!context) return std::nullopt;
@@ -55,6 +63,36 @@ std::optional<QImage> decodeHeif(const std::uint8_t* data, std::size_t size) {
     return QImage(plane, width, height, stride,
                   alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888)
         .copy();
+}
+
+std::optional<std::string> heifPrimaryExif(const std::filesystem::path& file) {
+    initHeif();
+    std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(),
+                                                                   heif_context_free);
+    if (!context ||
+        heif_context_read_from_file(context.get(), file.c_str(), nullptr).code != heif_error_Ok) {
+        return std::nullopt;
+    }
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) {
+        return std::nullopt;
+    }
+    std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle(
+        rawHandle, heif_image_handle_release);
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &id, 1) != 1) {
+        return std::nullopt;
+    }
+    std::string block(heif_image_handle_get_metadata_size(handle.get(), id), '\0');
+    if (block.size() < 4 ||
+        heif_image_handle_get_metadata(handle.get(), id, block.data()).code != heif_error_Ok) {
+        return std::nullopt;
+    }
+    // A big-endian offset of the TIFF header behind these four bytes comes first.
+    std::size_t offset = 0;
+    for (int i = 0; i < 4; ++i) offset = (offset << 8) | static_cast<unsigned char>(block[i]);
+    if (offset > block.size() - 4) return std::nullopt;
+    return block.substr(4 + offset);
 }
 
 }  // namespace kit::photos::detail

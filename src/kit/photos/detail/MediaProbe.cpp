@@ -25,6 +25,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "kit/photos/detail/HeifDecode.h"
 #include "kit/text/Numbers.h"
 #include "kit/text/ThreadCLocale.h"
 
@@ -182,6 +183,21 @@ void readImage(const std::filesystem::path& file, ProbeResult& result) {
         if (!result.location) result.location = xmpLocation(image->xmpData());
     } catch (const std::exception&) {
         // Unreadable metadata leaves the file's own time and no location.
+    }
+}
+
+// What Exiv2 could not find in a HEIF file, from the Exif item libheif finds.
+void readHeifExif(const std::filesystem::path& file, ProbeResult& result) {
+    if (result.creationMs && result.location) return;
+    const auto tiff = heifPrimaryExif(file);
+    if (!tiff || tiff->empty()) return;
+    try {
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(tiff->data()),
+                                  static_cast<std::uint32_t>(tiff->size()));
+        if (!result.creationMs) result.creationMs = exifDate(exif);
+        if (!result.location) result.location = exifLocation(exif);
+    } catch (const std::exception&) {
     }
 }
 
@@ -599,6 +615,7 @@ ProbeResult probe(const std::filesystem::path& file, const std::filesystem::path
         if (!jpeg || !readJpegQuickly(head, result)) {
             initExiv2Once();
             readImage(file, result);
+            if (looksLikeHeif(head.data(), head.size())) readHeifExif(file, result);
         }
     } else if (result.kind.type == MediaType::video) {
         initExiv2Once();

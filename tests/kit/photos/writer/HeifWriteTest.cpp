@@ -67,6 +67,11 @@ TEST_P(HeifWriteTest, LocationAndDateGoIntoTheFileAndNothingElseChanges) {
     ASSERT_EQ(before.value("IFD0:Make", ""), "LumoraCam") << before.dump(1);
     const std::string pixels = writer_test::heifPixels(photo_);
     EXPECT_EQ(kit::photos::writeTargetFor(photo_), WriteTarget::inPlace);
+    // The index reads the camera's fix wherever the Exif sits, idat included.
+    const auto camera = kit::photos::detail::probe(photo_, kit::photos::sidecarPathFor(photo_));
+    ASSERT_TRUE(camera.location);
+    EXPECT_NEAR(camera.location->latitude, 10.5, 1e-7);
+    EXPECT_NEAR(camera.location->longitude, 20.25, 1e-7);
     EXPECT_EQ(kit::photos::sidecarReason(photo_), "");
 
     const GeoPoint point{-33.8567844, 151.213108};
