@@ -34,9 +34,9 @@ int runSearchCommand(int argc, char** argv) {
             limit = std::size_t(*value);
         } else if (argument == "--help" || argument == "-h") {
             std::cout << kUsage
-                      << "\nLists the places whose names start with QUERY, biggest first. \"Place, "
-                         "Region\" or\n"
-                         "\"Place Country\" lists that region's or country's places first.\n";
+                      << "\nLists the places matching QUERY, best first. \"Place, Region\" or "
+                         "\"Place Country\"\n(\"Paris, Texas\", \"Berlin Germany\") lists "
+                         "that region's or country's places first.\n";
             return 0;
         } else if (cli::maps::isOption(argument)) {
             return usage("unknown option " + argument);
