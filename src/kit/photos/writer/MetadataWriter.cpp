@@ -12,22 +12,35 @@
 
 #include "kit/photos/writer/WriteBatch.h"
 #include "kit/photos/writer/detail/ExivEdit.h"
-#include "kit/photos/writer/detail/HeifEdit.h"
 #include "kit/photos/writer/detail/HeifMetadata.h"
+#include "kit/photos/writer/detail/HeifWrite.h"
 #include "kit/photos/writer/detail/JpegLayout.h"
 #include "kit/photos/writer/detail/LocationScan.h"
 #include "kit/photos/writer/detail/PendingFile.h"
-#include "kit/photos/writer/detail/SidecarCarry.h"
 #include "kit/photos/writer/detail/StagedEdit.h"
+#include "kit/photos/writer/detail/Staging.h"
 #include "kit/photos/writer/detail/VideoMetadata.h"
 
 namespace kit::photos {
 
 namespace fs = std::filesystem;
+using detail::asBytes;
+using detail::copyFailure;
+using detail::decodeSidecar;
+using detail::encodeSidecar;
+using detail::exivError;
+using detail::isPresent;
 using detail::makeError;
+using detail::notRemovable;
 using detail::Original;
+using detail::pendingCopy;
 using detail::PendingFile;
+using detail::Replacement;
+using detail::stage;
+using detail::stagedCopy;
 using detail::StagedEdit;
+using detail::stageSidecarEdit;
+using detail::XmpEdit;
 
 namespace {
 
@@ -44,129 +57,7 @@ bool isInPlaceType(int type) {
            type == Exiv2::ImageType::tiff || type == Exiv2::ImageType::webp;
 }
 
-std::span<const std::byte> asBytes(std::string_view text) {
-    return std::as_bytes(std::span(text.data(), text.size()));
-}
-
-WriteError exivError(const fs::path& file, const std::exception& error) {
-    return makeError(WriteErrorCode::corruptFile,
-                     "cannot read the metadata of " + file.string() + ": " + error.what());
-}
-
-WriteError notRemovable(const fs::path& file) {
-    return makeError(WriteErrorCode::locationNotRemovable,
-                     file.string() +
-                         " carries a location that cannot be removed from this format, so no "
-                         "copy without location was made");
-}
-
-// A new version of a file, written and sealed, waiting to take the original's place.
-struct Replacement {
-    Original original;
-    std::unique_ptr<PendingFile> pending;
-};
-
-using Fill = std::function<std::optional<WriteError>(PendingFile&)>;
-
-std::variant<Replacement, WriteError> stage(const Original& original, const Fill& fill) {
-    auto pending = PendingFile::create(original.path);
-    if (auto* error = std::get_if<WriteError>(&pending)) return *error;
-    auto& file = std::get<std::unique_ptr<PendingFile>>(pending);
-    if (auto error = fill(*file)) return *error;
-    if (const int error = file->seal(original.status, original.path)) {
-        return detail::ioError("cannot write the new version of", original.named, error);
-    }
-    return Replacement{original, std::move(file)};
-}
-
-std::variant<Replacement, WriteError> stageBytes(const Original& original,
-                                                 const std::string& bytes) {
-    return stage(original, [&](PendingFile& file) { return file.write(asBytes(bytes)); });
-}
-
-// The staged edit of `named` that puts `file` in place, then `sidecar`, so that both carry the
-// new values.
-StagedEdit replacing(const fs::path& named, Replacement file, std::optional<Replacement> sidecar) {
-    StagedEdit edit;
-    edit.named = named;
-    edit.replaces = {named, file.original.named, file.original.path};
-    PendingFile* fileVersion = file.pending.get();
-    edit.files.push_back(std::move(file.pending));
-    std::optional<std::pair<PendingFile*, Original>> sidecarVersion;
-    if (sidecar) {
-        edit.replaces.push_back(sidecar->original.named);
-        edit.replaces.push_back(sidecar->original.path);
-        sidecarVersion.emplace(sidecar->pending.get(), sidecar->original);
-        edit.files.push_back(std::move(sidecar->pending));
-    }
-    edit.install = [named, fileVersion, original = std::move(file.original),
-                    sidecarVersion](std::vector<fs::path>& folders) -> WriteResult<fs::path> {
-        if (auto error = fileVersion->putInPlaceOf(original)) return *error;
-        folders.push_back(detail::folderOf(original.path));
-        if (sidecarVersion) {
-            auto& [version, sidecarOriginal] = *sidecarVersion;
-            if (auto error = version->putInPlaceOf(sidecarOriginal)) {
-                error->localizedDescription =
-                    "the new values are in " + original.named.string() +
-                    ", but not in its sidecar: " + error->localizedDescription;
-                return *error;
-            }
-            folders.push_back(detail::folderOf(sidecarOriginal.path));
-        }
-        return named;
-    };
-    return edit;
-}
-
-fs::path copyName(const fs::path& file, int attempt) {
-    // Appended piece by piece: GCC 12 at -O3 misreads `" " + std::string` as overlapping.
-    std::string name = file.stem().string();
-    name.append(" (no location");
-    if (attempt > 1) name.append(" ").append(std::to_string(attempt));
-    name.append(")").append(file.extension().string());
-    return file.parent_path() / name;
-}
-
-std::optional<WriteError> copySidecar(const fs::path& file, const fs::path& copy);
-
-// The file a copy of `original` is written into before it gets its name.
-std::variant<std::unique_ptr<PendingFile>, WriteError> pendingCopy(const Original& original) {
-    return PendingFile::create(copyName(original.named, 1));
-}
-
-// The staged copy: `copy` (written) with the original's permissions and extended attributes,
-// put under the first free copy name beside the file as the caller named it, with a copy of its
-// sidecar. The rename refuses a taken name, so a copy made meanwhile by someone else is never
-// lost.
-std::variant<StagedEdit, WriteError> stagedCopy(const Original& original,
-                                                std::unique_ptr<PendingFile> copy) {
-    if (const int error = copy->seal(original.status, original.path)) {
-        return detail::ioError("cannot copy", original.named, error);
-    }
-    StagedEdit edit;
-    edit.named = original.named;
-    PendingFile* version = copy.get();
-    edit.files.push_back(std::move(copy));
-    edit.install =
-        [version, named = original.named](std::vector<fs::path>& folders) -> WriteResult<fs::path> {
-        for (int attempt = 1; attempt < 10000; ++attempt) {
-            const fs::path target = copyName(named, attempt);
-            const int error = version->putAt(target, PendingFile::Mode::createNew);
-            if (error == EEXIST) continue;
-            if (error != 0) {
-                return detail::ioError("cannot copy " + named.string() + " to", target, error);
-            }
-            folders.push_back(detail::folderOf(target));
-            if (auto failed = copySidecar(named, target)) return *failed;
-            return target;
-        }
-        return makeError(WriteErrorCode::ioFailure, "no free name for a copy of " + named.string());
-    };
-    return edit;
-}
-
 using ImageEdit = std::function<std::optional<WriteError>(Exiv2::Image&)>;
-using XmpEdit = std::function<void(Exiv2::XmpData&)>;
 // Takes the rewritten bytes while they are still Exiv2's; they are gone once it returns.
 using Sink = std::function<std::optional<WriteError>(std::string_view)>;
 
@@ -251,60 +142,6 @@ std::optional<Replacement> splicedJpeg(const Original& original, int fd, const I
     // Whatever went wrong here, the whole-file rewrite tries again and says what it finds.
     if (failed) return std::nullopt;
     return result;
-}
-
-std::variant<Exiv2::XmpData, WriteError> decodeSidecar(const fs::path& sidecar,
-                                                       const std::string& packet) {
-    Exiv2::XmpData xmp;
-    try {
-        if (Exiv2::XmpParser::decode(xmp, packet) != 0) {
-            return makeError(WriteErrorCode::corruptFile, "cannot parse " + sidecar.string());
-        }
-    } catch (const Exiv2::AnyError& error) {
-        return exivError(sidecar, error);
-    }
-    return xmp;
-}
-
-std::variant<std::string, WriteError> encodeSidecar(const fs::path& sidecar,
-                                                    const Exiv2::XmpData& xmp) {
-    std::string packet;
-    try {
-        if (Exiv2::XmpParser::encode(packet, xmp, Exiv2::XmpParser::useCompactFormat) == 0) {
-            return packet;
-        }
-    } catch (const Exiv2::AnyError&) {
-    }
-    return makeError(WriteErrorCode::ioFailure, "cannot encode " + sidecar.string());
-}
-
-bool isPresent(const fs::path& file) {
-    struct stat st {};
-    return ::lstat(file.c_str(), &st) == 0;
-}
-
-// The file's sidecar with `edit` applied, staged to replace it; std::nullopt when the file has
-// no sidecar. Other tools' sidecars keep everything but what the edit changes.
-std::variant<std::optional<Replacement>, WriteError> stageSidecarEdit(const fs::path& file,
-                                                                      const XmpEdit& edit) {
-    const fs::path sidecar = sidecarPathFor(file);
-    if (!isPresent(sidecar)) return std::optional<Replacement>();
-    detail::initExiv2();
-    Original original;
-    auto packet = detail::readOriginal(sidecar, original);
-    if (auto* error = std::get_if<WriteError>(&packet)) return *error;
-    auto xmp = decodeSidecar(sidecar, std::get<std::string>(packet));
-    if (auto* error = std::get_if<WriteError>(&xmp)) return *error;
-    try {
-        edit(std::get<Exiv2::XmpData>(xmp));
-    } catch (const Exiv2::AnyError& error) {
-        return exivError(sidecar, error);
-    }
-    auto encoded = encodeSidecar(sidecar, std::get<Exiv2::XmpData>(xmp));
-    if (auto* error = std::get_if<WriteError>(&encoded)) return *error;
-    auto staged = stageBytes(original, std::get<std::string>(encoded));
-    if (auto* error = std::get_if<WriteError>(&staged)) return *error;
-    return std::optional<Replacement>(std::get<Replacement>(std::move(staged)));
 }
 
 std::variant<StagedEdit, WriteError> editInPlace(const fs::path& file, const ImageEdit& edit,
@@ -401,33 +238,6 @@ std::variant<StagedEdit, WriteError> editSidecar(const fs::path& file, const Xmp
     return staged;
 }
 
-// The copy's sidecar: the original's, without any location. Nothing when the original has none.
-std::optional<WriteError> copySidecar(const fs::path& file, const fs::path& copy) {
-    const fs::path sidecar = sidecarPathFor(file);
-    if (!isPresent(sidecar)) return std::nullopt;
-    detail::initExiv2();
-    struct stat like {};
-    auto packet = detail::readWholeFile(sidecar, &like);
-    if (auto* error = std::get_if<WriteError>(&packet)) return *error;
-    auto xmp = decodeSidecar(sidecar, std::get<std::string>(packet));
-    if (auto* error = std::get_if<WriteError>(&xmp)) return *error;
-    detail::removeLocation(std::get<Exiv2::XmpData>(xmp));
-    detail::removePlaceNames(std::get<Exiv2::XmpData>(xmp));
-    const fs::path copySidecarPath = sidecarPathFor(copy);
-    auto encoded = encodeSidecar(copySidecarPath, std::get<Exiv2::XmpData>(xmp));
-    if (auto* error = std::get_if<WriteError>(&encoded)) return *error;
-    auto pending = PendingFile::create(copySidecarPath);
-    if (auto* error = std::get_if<WriteError>(&pending)) return *error;
-    auto& version = std::get<std::unique_ptr<PendingFile>>(pending);
-    if (auto error = version->write(asBytes(std::get<std::string>(encoded)))) return *error;
-    // The copy's name was free, so a sidecar left under it belonged to no file.
-    if (const int error =
-            version->commit(copySidecarPath, like, PendingFile::Mode::replace, sidecar)) {
-        return detail::ioError("cannot create", copySidecarPath, error);
-    }
-    return std::nullopt;
-}
-
 // Whether metadata Exiv2 finds inside a sidecar-format file carries coordinates (with
 // `orPlaceNames`, also names of places or blocks that may hold either); std::nullopt when Exiv2
 // cannot read the file at all.
@@ -461,14 +271,6 @@ ImageEdit removeEveryLocation() {
         detail::removePlaceNames(image.iptcData());
         return std::nullopt;
     };
-}
-
-// A failure while writing a copy, named after the file copied: the copy's name means little while
-// it is not made.
-WriteError copyFailure(const Original& original, WriteError error) {
-    error.localizedDescription =
-        "cannot copy " + original.named.string() + ": " + error.localizedDescription;
-    return error;
 }
 
 std::optional<WriteError> writeCopyBytes(const Original& original, PendingFile& copy,
@@ -548,145 +350,6 @@ std::variant<StagedEdit, WriteError> copyVideo(const fs::path& file) {
     return stagedCopy(original, std::move(version));
 }
 
-// The sidecar of a file now written in place: the values an earlier version left in it, and
-// either its new version agreeing with the file or, when it holds nothing else, its removal.
-struct SidecarFate {
-    detail::SidecarValues carried;
-    std::optional<Replacement> replacement;
-    std::optional<Original> removal;
-};
-
-std::variant<SidecarFate, WriteError> sidecarFate(const fs::path& file, const XmpEdit& edit) {
-    SidecarFate fate;
-    const fs::path sidecar = sidecarPathFor(file);
-    if (!isPresent(sidecar)) return fate;
-    detail::initExiv2();
-    Original original;
-    auto packet = detail::readOriginal(sidecar, original);
-    if (auto* error = std::get_if<WriteError>(&packet)) return *error;
-    auto xmp = decodeSidecar(sidecar, std::get<std::string>(packet));
-    if (auto* error = std::get_if<WriteError>(&xmp)) return *error;
-    fate.carried = detail::lumoraValuesIn(std::get<Exiv2::XmpData>(xmp));
-    if (fate.carried.nothingElse) {
-        fate.removal = original;
-        return fate;
-    }
-    auto staged = stageSidecarEdit(file, edit);
-    if (auto* error = std::get_if<WriteError>(&staged)) return *error;
-    fate.replacement = std::get<std::optional<Replacement>>(std::move(staged));
-    return fate;
-}
-
-// `edit`, then the removal of the sidecar whose values the file took over. The file goes first:
-// a crash between the two leaves the old sidecar, which readers still prefer, not a loss.
-StagedEdit removingSidecar(StagedEdit edit, Original sidecar) {
-    edit.replaces.push_back(sidecar.named);
-    edit.replaces.push_back(sidecar.path);
-    edit.install = [install = std::move(edit.install),
-                    sidecar](std::vector<fs::path>& folders) -> WriteResult<fs::path> {
-        auto result = install(folders);
-        if (std::holds_alternative<WriteError>(result)) return result;
-        struct stat now {};
-        const bool same =
-            ::stat(sidecar.named.c_str(), &now) == 0 && now.st_dev == sidecar.status.st_dev &&
-            now.st_ino == sidecar.status.st_ino && now.st_size == sidecar.status.st_size &&
-            now.st_mtim.tv_sec == sidecar.status.st_mtim.tv_sec &&
-            now.st_mtim.tv_nsec == sidecar.status.st_mtim.tv_nsec;
-        if (!same) {
-            return makeError(WriteErrorCode::changedMeanwhile,
-                             "the new values are in " + std::get<fs::path>(result).string() +
-                                 ", but another program changed " + sidecar.named.string() +
-                                 " meanwhile; it keeps that program's version");
-        }
-        if (::unlink(sidecar.named.c_str()) != 0 && errno != ENOENT) {
-            return detail::ioError("cannot remove", sidecar.named, errno);
-        }
-        folders.push_back(detail::folderOf(sidecar.named));
-        return result;
-    };
-    return edit;
-}
-
-// The edit written into a HEIF file's own metadata items; std::nullopt when the file's layout
-// keeps its edits in the sidecar.
-std::optional<std::variant<StagedEdit, WriteError>> editHeif(const fs::path& file,
-                                                             detail::HeifMetadataEdit edit,
-                                                             const XmpEdit& sidecarEdit) {
-    detail::initExiv2();
-    Original original;
-    auto handle = detail::openOriginal(file, original);
-    if (auto* error = std::get_if<WriteError>(&handle)) return {*error};
-    const int fd = std::get<detail::FileHandle>(handle).get();
-    auto fate = sidecarFate(file, sidecarEdit);
-    if (auto* error = std::get_if<WriteError>(&fate)) return {*error};
-    SidecarFate& sidecar = std::get<SidecarFate>(fate);
-    // What the sidecar held goes in first, so that this edit wins over it.
-    const detail::SidecarValues& carried = sidecar.carried;
-    edit.exif = [&carried, exif = edit.exif](Exiv2::ExifData& data, bool primary) {
-        if (primary) detail::apply(carried, data);
-        exif(data, primary);
-    };
-    edit.xmp = [&carried, xmp = edit.xmp](Exiv2::XmpData& data, bool primary) {
-        if (primary && carried.location) detail::removeLocation(data);
-        if (primary && carried.date) detail::setDate(data, *carried.date, true);
-        xmp(data, primary);
-    };
-    edit.addExif = edit.addExif || carried.location || carried.date;
-    auto plan =
-        detail::planHeifEdit(fd, static_cast<std::uint64_t>(original.status.st_size), file, edit);
-    if (std::holds_alternative<detail::HeifRefusal>(plan)) return std::nullopt;
-    if (auto* error = std::get_if<WriteError>(&plan)) return {*error};
-    auto staged = stage(original, [&](PendingFile& pending) {
-        return detail::writeHeif(std::get<detail::HeifRewrite>(plan), fd, pending);
-    });
-    if (auto* error = std::get_if<WriteError>(&staged)) return {*error};
-    StagedEdit result =
-        replacing(file, std::get<Replacement>(std::move(staged)), std::move(sidecar.replacement));
-    if (sidecar.removal) result = removingSidecar(std::move(result), *sidecar.removal);
-    return {std::move(result)};
-}
-
-// A copy of a HEIF file without a coordinate in any of its metadata items; std::nullopt when
-// the file's layout cannot be rewritten.
-std::optional<std::variant<StagedEdit, WriteError>> copyHeif(const fs::path& file) {
-    detail::initExiv2();
-    Original original;
-    auto handle = detail::openOriginal(file, original, detail::Use::copy);
-    if (auto* error = std::get_if<WriteError>(&handle)) return {*error};
-    const int fd = std::get<detail::FileHandle>(handle).get();
-    detail::HeifMetadataEdit edit;
-    edit.exif = [](Exiv2::ExifData& exif, bool) { detail::removeLocation(exif); };
-    edit.xmp = [](Exiv2::XmpData& xmp, bool) {
-        detail::removeLocation(xmp);
-        detail::removePlaceNames(xmp);
-    };
-    auto plan =
-        detail::planHeifEdit(fd, static_cast<std::uint64_t>(original.status.st_size), file, edit);
-    if (std::holds_alternative<detail::HeifRefusal>(plan)) return std::nullopt;
-    if (auto* error = std::get_if<WriteError>(&plan)) return {*error};
-    const auto& rewrite = std::get<detail::HeifRewrite>(plan);
-    if (rewrite.oldBytesKept) return {notRemovable(file)};
-    auto copy = pendingCopy(original);
-    if (auto* error = std::get_if<WriteError>(&copy)) return {*error};
-    auto& version = std::get<std::unique_ptr<PendingFile>>(copy);
-    if (auto error = detail::writeHeif(rewrite, fd, *version)) {
-        return {copyFailure(original, *error)};
-    }
-    return {stagedCopy(original, std::move(version))};
-}
-
-std::optional<WriteError> layoutProblemReason(const fs::path& file, std::string& reason) {
-    Original original;
-    auto handle = detail::openOriginal(file, original, detail::Use::copy);
-    if (auto* error = std::get_if<WriteError>(&handle)) return *error;
-    if (auto problem =
-            detail::heifLayoutProblem(std::get<detail::FileHandle>(handle).get(),
-                                      static_cast<std::uint64_t>(original.status.st_size), file)) {
-        reason = *problem;
-    }
-    return std::nullopt;
-}
-
 // Where an edit goes once a HEIF file's own items have turned it down.
 WriteTarget targetAfterHeif(const fs::path& file) {
     return detail::isHeifExtension(file) ? WriteTarget::sidecar : writeTargetFor(file);
@@ -716,7 +379,7 @@ WriteTarget writeTargetFor(const fs::path& file) {
     if (inPlace.count(ext)) return WriteTarget::inPlace;
     if (detail::isHeifExtension(file)) {
         std::string reason;
-        if (!layoutProblemReason(file, reason) && reason.empty()) return WriteTarget::inPlace;
+        if (!detail::heifLayoutProblem(file, reason) && reason.empty()) return WriteTarget::inPlace;
         return WriteTarget::sidecar;
     }
     if (sidecar.count(ext)) return WriteTarget::sidecar;
@@ -727,7 +390,8 @@ WriteTarget writeTargetFor(const fs::path& file) {
 std::string sidecarReason(const fs::path& file) {
     if (detail::isHeifExtension(file)) {
         std::string reason;
-        if (auto error = layoutProblemReason(file, reason)) return error->localizedDescription;
+        if (auto error = detail::heifLayoutProblem(file, reason))
+            return error->localizedDescription;
         return reason.empty() ? reason : "a HEIF layout Lumora cannot rewrite safely: " + reason;
     }
     if (writeTargetFor(file) == WriteTarget::sidecar)
@@ -766,7 +430,7 @@ std::variant<StagedEdit, WriteError> stageLocation(const fs::path& file,
         };
         edit.xmp = [](Exiv2::XmpData& xmp, bool) { removeLocation(xmp); };
         edit.addExif = location.has_value();
-        if (auto staged = editHeif(file, edit, xmpEdit)) return std::move(*staged);
+        if (auto staged = detail::stageHeifEdit(file, edit, xmpEdit)) return std::move(*staged);
     }
     switch (targetAfterHeif(file)) {
         case WriteTarget::inPlace:
@@ -823,7 +487,7 @@ std::variant<StagedEdit, WriteError> stageCreationDate(const fs::path& file,
             if (primary) setDate(xmp, *local, true);
         };
         edit.addExif = true;
-        if (auto staged = editHeif(file, edit, xmpEdit)) return std::move(*staged);
+        if (auto staged = detail::stageHeifEdit(file, edit, xmpEdit)) return std::move(*staged);
     }
     switch (targetAfterHeif(file)) {
         case WriteTarget::inPlace:
@@ -851,7 +515,7 @@ std::variant<StagedEdit, WriteError> stageCreationDate(const fs::path& file,
 
 std::variant<StagedEdit, WriteError> stageCopyWithoutLocation(const fs::path& file) {
     if (isHeifExtension(file)) {
-        if (auto staged = copyHeif(file)) return std::move(*staged);
+        if (auto staged = detail::stageHeifCopy(file)) return std::move(*staged);
     }
     switch (targetAfterHeif(file)) {
         case WriteTarget::inPlace:

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "kit/photos/writer/detail/HeifBoxes.h"
+#include "kit/photos/writer/detail/HeifLayout.h"
 
 namespace kit::photos::detail {
 
@@ -14,169 +15,12 @@ using namespace heif;
 
 namespace {
 
-constexpr std::uint64_t kMaxMetaSize = 64ULL << 20;
 constexpr std::uint64_t kMaxItemSize = 16ULL << 20;
 
 // An empty XMP item would read as one running to the end of the file.
 constexpr const char* kEmptyXmp =
     "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
     "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>";
-
-struct Range {
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
-    bool overlaps(const Range& other) const { return start < other.end && other.start < end; }
-};
-
-struct Layout {
-    std::uint64_t fileSize = 0;
-    std::uint64_t metaStart = 0;
-    std::uint64_t metaEnd = 0;
-    MetaBody meta;
-    std::uint32_t primary = 0;
-    ItemLocations locations;
-    ItemInfos infos;
-    References references;
-    std::string idat;
-    // The last top-level box when its size is written as "to the end of the file".
-    std::optional<std::uint64_t> openEnded;
-};
-
-using LayoutResult = std::variant<Layout, HeifRefusal, WriteError>;
-
-HeifRefusal refuse(std::string reason) {
-    return HeifRefusal{std::move(reason)};
-}
-
-std::string typeName(FourCC type) {
-    std::string name = mp4::fourCCText(type);
-    for (char& c : name) {
-        if (!std::isprint(static_cast<unsigned char>(c))) c = '?';
-    }
-    return name;
-}
-
-bool isKnownTopLevel(FourCC type) {
-    switch (type) {
-        case fourCC("ftyp"):
-        case fourCC("meta"):
-        case fourCC("mdat"):
-        case fourCC("free"):
-        case fourCC("skip"):
-        case fourCC("wide"):
-        case fourCC("uuid"):
-            return true;
-        default:
-            return false;
-    }
-}
-
-// The bytes an extent covers: in the file for construction method 0, in `idat` for 1.
-std::optional<Range> extentRange(const ItemLocation& item, const Extent& extent,
-                                 std::uint64_t spaceSize) {
-    const std::uint64_t start = item.baseOffset + extent.offset;
-    if (start < item.baseOffset || start > spaceSize) return std::nullopt;
-    if (extent.length == 0) return Range{start, spaceSize};
-    const std::uint64_t end = start + extent.length;
-    if (end < start || end > spaceSize) return std::nullopt;
-    return Range{start, end};
-}
-
-std::optional<std::string> checkLocations(const Layout& layout) {
-    std::set<std::uint32_t> ids;
-    for (const auto& item : layout.locations.items) {
-        if (!ids.insert(item.id).second) return "item " + std::to_string(item.id) + " twice";
-        if (item.dataReferenceIndex != 0) {
-            return "item " + std::to_string(item.id) + " has its data in another file";
-        }
-        if (item.constructionMethod > 2) return "an unknown item construction method";
-        if (item.constructionMethod == 2) continue;
-        const bool inIdat = item.constructionMethod == 1;
-        const std::uint64_t space = inIdat ? layout.idat.size() : layout.fileSize;
-        for (const auto& extent : item.extents) {
-            const auto range = extentRange(item, extent, space);
-            if (!range) return "item " + std::to_string(item.id) + " points past its data";
-            if (!inIdat && range->overlaps(Range{layout.metaStart, layout.metaEnd})) {
-                return "item " + std::to_string(item.id) + " has data inside the meta box";
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-LayoutResult readLayout(int fd, std::uint64_t size, const fs::path& file) {
-    Layout layout;
-    layout.fileSize = size;
-    bool metaFound = false;
-    for (std::uint64_t pos = 0; pos < size;) {
-        std::string head;
-        if (auto error = readAt(fd, pos, 16, head, file)) return *error;
-        const auto header = mp4::readHeader(head);
-        if (!header) return refuse("a damaged box at byte " + std::to_string(pos));
-        const std::uint64_t boxSize = header->size == 0 ? size - pos : header->size;
-        if (boxSize < header->headerSize || boxSize > size - pos) {
-            return refuse("a box running past the end of the file");
-        }
-        if (pos == 0 && header->type != fourCC("ftyp")) return refuse("no file type box first");
-        if (!isKnownTopLevel(header->type)) {
-            return refuse("a top-level " + typeName(header->type) + " box");
-        }
-        if (header->size == 0) layout.openEnded = pos;
-        if (header->type == fourCC("meta")) {
-            if (metaFound) return refuse("more than one meta box");
-            metaFound = true;
-            if (boxSize > kMaxMetaSize) return refuse("a meta box too large");
-            layout.metaStart = pos;
-            layout.metaEnd = pos + boxSize;
-            std::string body;
-            if (auto error =
-                    readAt(fd, pos + header->headerSize,
-                           static_cast<std::size_t>(boxSize - header->headerSize), body, file)) {
-                return *error;
-            }
-            auto meta = parseMetaBody(body);
-            if (!meta) return refuse("a damaged meta box");
-            layout.meta = std::move(*meta);
-        }
-        pos += boxSize;
-    }
-    if (!metaFound) return refuse("no meta box");
-    if (layout.openEnded == layout.metaStart) layout.openEnded.reset();
-
-    const MetaChild* handler = layout.meta.child(fourCC("hdlr"));
-    if (!handler || handler->body().size() < 12 ||
-        mp4::Reader{handler->body().substr(8, 4)}.u32() != fourCC("pict")) {
-        return refuse("a meta box that holds no pictures");
-    }
-    const MetaChild* primary = layout.meta.child(fourCC("pitm"));
-    const MetaChild* iloc = layout.meta.child(fourCC("iloc"));
-    const MetaChild* iinf = layout.meta.child(fourCC("iinf"));
-    if (!primary || !iloc || !iinf) return refuse("no primary item, item locations or item info");
-    mp4::Reader pitm{primary->body()};
-    const std::uint8_t pitmVersion = static_cast<std::uint8_t>(pitm.u32() >> 24);
-    layout.primary = pitmVersion == 0 ? pitm.u16() : pitm.u32();
-    if (!pitm.ok) return refuse("a damaged primary item box");
-
-    auto locations = parseItemLocations(iloc->body());
-    if (!locations) return refuse("item locations of an unknown version or layout");
-    layout.locations = std::move(*locations);
-    auto infos = parseItemInfos(iinf->body());
-    if (!infos) return refuse("damaged item info");
-    for (const auto& info : infos->items) {
-        if (info.type == 0) return refuse("item info older than version 2");
-    }
-    layout.infos = std::move(*infos);
-    if (const MetaChild* iref = layout.meta.child(fourCC("iref"))) {
-        auto references = parseReferences(iref->body());
-        if (!references) return refuse("item references of an unknown version or layout");
-        layout.references = std::move(*references);
-    }
-    if (const MetaChild* idat = layout.meta.child(fourCC("idat"))) {
-        layout.idat = std::string(idat->body());
-    }
-    if (auto problem = checkLocations(layout)) return refuse(*problem);
-    return layout;
-}
 
 enum class Kind { exif, xmp };
 
@@ -256,14 +100,6 @@ std::variant<std::string, WriteError> editXmp(const fs::path& file, std::string_
     return packet.empty() ? std::string(kEmptyXmp) : packet;
 }
 
-// Old bytes of the edited items, and whether another item shares them.
-struct OldPlace {
-    std::uint32_t id = 0;
-    bool inIdat = false;
-    std::vector<Range> ranges;
-    bool shared = false;
-};
-
 // Where an item's new bytes go.
 struct NewPlace {
     enum class Where { oldPlace, tail } where = Where::tail;
@@ -311,20 +147,13 @@ bool isHeifExtension(const fs::path& file) {
     return ext == ".heic" || ext == ".heif" || ext == ".hif" || ext == ".avif";
 }
 
-std::optional<std::string> heifLayoutProblem(int fd, std::uint64_t size, const fs::path& file) {
-    auto layout = readLayout(fd, size, file);
-    if (auto* refusal = std::get_if<HeifRefusal>(&layout)) return refusal->reason;
-    if (auto* error = std::get_if<WriteError>(&layout)) return error->localizedDescription;
-    return std::nullopt;
-}
-
 std::variant<HeifRewrite, HeifRefusal, WriteError> planHeifEdit(int fd, std::uint64_t size,
                                                                 const fs::path& file,
                                                                 const HeifMetadataEdit& edit) {
     auto read = readLayout(fd, size, file);
     if (auto* refusal = std::get_if<HeifRefusal>(&read)) return *refusal;
     if (auto* error = std::get_if<WriteError>(&read)) return *error;
-    Layout& layout = std::get<Layout>(read);
+    HeifLayout& layout = std::get<HeifLayout>(read);
 
     // The metadata items and their bytes.
     std::vector<MetadataItem> items;
@@ -375,8 +204,8 @@ std::variant<HeifRewrite, HeifRefusal, WriteError> planHeifEdit(int fd, std::uin
     }
 
     // The bytes every other item uses, which must stay as they are.
-    std::vector<Range> fileInUse;
-    std::vector<Range> idatInUse;
+    std::vector<ByteRange> fileInUse;
+    std::vector<ByteRange> idatInUse;
     const auto isEdited = [&](std::uint32_t id) {
         return std::any_of(items.begin(), items.end(),
                            [id](const auto& item) { return item.id == id; });
@@ -406,13 +235,13 @@ std::variant<HeifRewrite, HeifRefusal, WriteError> planHeifEdit(int fd, std::uin
         const ItemLocation& location = *layout.locations.find(item.id);
         const bool inIdat = location.constructionMethod == 1;
         const auto& inUse = inIdat ? idatInUse : fileInUse;
-        std::vector<Range> ranges;
+        std::vector<ByteRange> ranges;
         bool shared = false;
         for (const auto& extent : location.extents) {
             const auto range =
                 *extentRange(location, extent, inIdat ? layout.idat.size() : layout.fileSize);
             shared = shared || std::any_of(inUse.begin(), inUse.end(),
-                                           [&](const Range& r) { return r.overlaps(range); });
+                                           [&](const ByteRange& r) { return r.overlaps(range); });
             ranges.push_back(range);
         }
         NewPlace place;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kit/photos/writer/MetadataWriter.h"
+#include "kit/photos/writer/detail/HeifLayout.h"
 #include "kit/photos/writer/detail/PendingFile.h"
 
 namespace kit::photos::detail {
@@ -40,15 +41,6 @@ struct HeifRewrite {
     // Old metadata bytes that another item shares could not be cleared and stay in the file.
     bool oldBytesKept = false;
 };
-
-// A layout the rewrite does not handle safely; the file keeps its edits in a sidecar.
-struct HeifRefusal {
-    std::string reason;
-};
-
-// Why the file at `fd` (`size` bytes) cannot be edited in place; std::nullopt when it can.
-std::optional<std::string> heifLayoutProblem(int fd, std::uint64_t size,
-                                             const std::filesystem::path& file);
 
 std::variant<HeifRewrite, HeifRefusal, WriteError> planHeifEdit(int fd, std::uint64_t size,
                                                                 const std::filesystem::path& file,
