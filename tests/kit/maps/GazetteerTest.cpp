@@ -5,18 +5,12 @@
 #include <algorithm>
 #include <fstream>
 
+#include "InstalledGazetteer.h"
 #include "kit/maps/Gazetteer.h"
 #include "kit/maps/detail/ReachGrid.h"
 
 namespace kit::maps {
 namespace {
-
-std::shared_ptr<Gazetteer> installed() {
-    std::string whyNot;
-    auto gazetteer = Gazetteer::shared(&whyNot);
-    EXPECT_TRUE(gazetteer) << whyNot;
-    return gazetteer;
-}
 
 TEST(GazetteerTest, HoldsEveryPlaceOfTheSourceData) {
     const auto gazetteer = installed();
@@ -42,9 +36,9 @@ TEST(GazetteerTest, CompletesPlaceNamesBestFirst) {
         {"New York", "New York City", "New York, United States"},  // two words, an alternate name
         {"new yo", "New York City", "New York, United States"},
         {"san fran", "San Francisco", "California, United States"},  // not "San Francisco de Quito"
-        {"Saint-Etienne", "Saint-Étienne", "France"},  // punctuation does not count
-        {"york", "York", "England, United Kingdom"},   // a whole-name match beats a bigger city
-        {"Munchen", "Munich", "Germany"},              // an alternate name finds the place
+        {"Saint-Etienne", "Saint-Étienne", "France"},                // punctuation does not count
+        {"york", "York", "England, United Kingdom"},  // a whole-name match beats a bigger city
+        {"Munchen", "Munich", "Germany"},             // an alternate name finds the place
         {"  Sydney ", "Sydney", "Australia"},
     };
     for (const auto& c : cases) {

@@ -7,18 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "InstalledGazetteer.h"
 #include "kit/maps/Gazetteer.h"
 #include "kit/maps/detail/NameKey.h"
 
 namespace kit::maps {
 namespace {
-
-std::shared_ptr<Gazetteer> installed() {
-    std::string whyNot;
-    auto gazetteer = Gazetteer::shared(&whyNot);
-    EXPECT_TRUE(gazetteer) << whyNot;
-    return gazetteer;
-}
 
 std::string describe(const std::vector<GazetteerPlace>& places) {
     std::string out;

@@ -18,6 +18,7 @@
 
 #include "kit/maps/data/Qualifiers.h"
 #include "kit/maps/detail/NameKey.h"
+#include "kit/maps/detail/NameSearch.h"
 
 namespace {
 
@@ -40,22 +41,11 @@ struct Place {
 
 // Alternate names beyond this length are mostly official long forms nobody types.
 constexpr std::size_t kMaxAlternateLength = 40;
-// Name variants per place; the low bits of a name row's id. Kept in step with the gazetteer.
-constexpr int kOwnVariantBits = 1;
-constexpr int kVariantBits = 9;
-constexpr int kMaxVariants = (1 << kVariantBits) - 1;
-
-std::vector<std::string> split(const std::string& line, char separator) {
-    std::vector<std::string> fields;
-    std::string::size_type start = 0;
-    for (;;) {
-        const auto end = line.find(separator, start);
-        fields.push_back(line.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return fields;
-}
+using kit::maps::data::split;
+using kit::maps::detail::kAlternateNameSeparator;
+using kit::maps::detail::kNameVariantBits;
+using kit::maps::detail::kOwnVariantBits;
+constexpr int kMaxVariants = (1 << kNameVariantBits) - 1;
 
 std::vector<Place> readPlaces(const std::filesystem::path& file) {
     std::ifstream in(file);
@@ -197,9 +187,6 @@ void writeOwnKeys(Database& db, std::vector<std::pair<std::string, long long>> r
     sqlite3_finalize(insert);
 }
 
-// Alternate names of one place in variant order, apart by this byte (not found in names).
-constexpr char kAlternateSeparator = '\x1f';
-
 void compile(const std::vector<Place>& places, const std::map<std::string, std::string>& countries,
              const std::map<std::string, std::string>& subdivisions,
              const std::set<kit::maps::data::Qualifier>& qualifiers,
@@ -287,12 +274,13 @@ void compile(const std::vector<Place>& places, const std::map<std::string, std::
             if (variant < 2) {
                 ownKeys.insert(key);
             } else {
-                if (variant > 2) alternates += kAlternateSeparator;
+                if (variant > 2) alternates += kAlternateNameSeparator;
                 alternates += candidate;
             }
             auto* insertName = variant < 2 ? insertOwnName : insertOtherName;
-            sqlite3_bind_int64(insertName, 1,
-                               (id << (variant < 2 ? kOwnVariantBits : kVariantBits)) | variant);
+            sqlite3_bind_int64(
+                insertName, 1,
+                (id << (variant < 2 ? kOwnVariantBits : kNameVariantBits)) | variant);
             bindText(insertName, 2, key);
             // A one-word name is fully searchable through its key.
             bindText(insertName, 3, words == key ? std::string() : words);

@@ -11,19 +11,19 @@
 
 namespace kit::maps::data {
 
-namespace {
-
-std::vector<std::string> split(const std::string& text, char separator) {
+std::vector<std::string> split(const std::string& line, char separator) {
     std::vector<std::string> fields;
     std::string::size_type start = 0;
     for (;;) {
-        const auto end = text.find(separator, start);
-        fields.push_back(text.substr(start, end - start));
+        const auto end = line.find(separator, start);
+        fields.push_back(line.substr(start, end - start));
         if (end == std::string::npos) break;
         start = end + 1;
     }
     return fields;
 }
+
+namespace {
 
 bool hasLetter(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](unsigned char c) { return std::isalpha(c); });

@@ -13,6 +13,9 @@
 
 namespace kit::maps::data {
 
+// The fields of `line` between `separator`s; "a,,b" has three.
+std::vector<std::string> split(const std::string& line, char separator);
+
 // A country code and one of the data's first-level region codes (GeoNames admin1).
 using RegionCode = std::pair<std::string, std::string>;
 

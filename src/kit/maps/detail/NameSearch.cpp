@@ -28,7 +28,6 @@ enum MatchClass : int {
 // tens of thousands of names, and the first rows are the biggest places.
 constexpr int kScopedScanLimit = 500;
 constexpr std::size_t kTypoMinimumLetters = 5;
-constexpr char kAlternateSeparator = '\x1f';
 
 struct Found {
     std::int64_t id = 0;
@@ -295,11 +294,11 @@ struct NameSearch::Impl {
         const std::string names = columnText(*use, 0);
         std::string::size_type start = 0;
         for (int v = 2; v < variant; ++v) {
-            start = names.find(kAlternateSeparator, start);
+            start = names.find(kAlternateNameSeparator, start);
             if (start == std::string::npos) return std::nullopt;
             ++start;
         }
-        return names.substr(start, names.find(kAlternateSeparator, start) - start);
+        return names.substr(start, names.find(kAlternateNameSeparator, start) - start);
     }
 };
 

@@ -26,6 +26,8 @@ struct NameMatch {
 // (other_names).
 constexpr int kOwnVariantBits = 1;
 constexpr int kNameVariantBits = 9;
+// Separates a place's other names, in variant order, in place_alternates.
+constexpr char kAlternateNameSeparator = '\x1f';
 
 class NameSearch {
 public:
