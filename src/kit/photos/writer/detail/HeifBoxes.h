@@ -19,6 +19,8 @@ struct Extent {
     std::uint64_t index = 0;
     std::uint64_t offset = 0;
     std::uint64_t length = 0;  // 0: to the end of the file or item data
+
+    friend bool operator==(const Extent&, const Extent&) = default;
 };
 
 // Where an item's bytes are: in the file (0), in the meta box's `idat` (1), or built from
@@ -29,6 +31,8 @@ struct ItemLocation {
     std::uint16_t dataReferenceIndex = 0;  // 0: this file
     std::uint64_t baseOffset = 0;
     std::vector<Extent> extents;
+
+    friend bool operator==(const ItemLocation&, const ItemLocation&) = default;
 };
 
 struct ItemLocations {
