@@ -17,7 +17,6 @@ namespace {
 using Feature = EditorFeature;
 using Action = Feature::Action;
 using Effect = store::Effect<Action>;
-using store::caseOf;
 
 bool isNoAuthorization(const rx::Error& error) {
     if (!error) return false;
@@ -93,139 +92,166 @@ EditorFeature::AlertState EditorFeature::sharedImageAlert(const rx::Error& error
             {}};
 }
 
-store::Effect<EditorFeature::Action> EditorFeature::reduce(State& state,
-                                                           const Action& action) const {
-    const auto& environment = environment_;
+namespace {
 
-    if (const auto* view = caseOf<View>(action)) {
-        if (const auto* go = std::get_if<GoToPhotoLibrary>(view)) {
-            auto chosen =
-                environment.handleAssetsSelection(go->preselected)
-                    .map([](const Assets& assets) -> Action { return AssetsSelected{assets}; });
-            return Effect::fromObservable(chosen.asObservable())
-                .cancellable(CancelID::handleSegue, true);
-        }
-        if (std::holds_alternative<OnAppear>(*view)) {
-            auto useCases = environment.useCases;
-            auto selections =
-                useCases->observeSharedAssets()
-                    .map([](const OptionalOpeningAction& pending) { return sharedInfos(pending); })
-                    .filter(
-                        [](const std::vector<SharedImageInfo>& infos) { return !infos.empty(); })
-                    .doOnNext([](const std::vector<SharedImageInfo>& infos) {
-                        Analytics::log(ApplicationEvent::openFromShareExtension(
-                            static_cast<int>(infos.size())));
-                    })
-                    .flatMapLatest([useCases](const std::vector<SharedImageInfo>& infos) {
-                        return useCases->getAssets(infos)
-                            .map([infos](const Assets& assets) -> Action {
-                                return SharedAssetsFound{infos, assets};
-                            })
-                            .asObservable();
-                    });
-            return Effect::fromObservable(selections,
-                                          [](rx::Error error) -> Action {
-                                              SLogger::error("Shared image fail due to " +
-                                                             localizedDescription(error));
-                                              return ExtensionSharedImagePreselectFailed{error};
-                                          })
-                .cancellable(CancelID::sharedAssets, true);
-        }
-        // The three edits need a selection.
-        if (state.assets.empty()) {
-            state.alert = nothingSelectedAlert();
-            return Effect::none();
-        }
-        if (const auto* go = std::get_if<GoToSetLocation>(view)) {
-            return Effect::fromObservable(
-                       environment.toSetLocationWithCompletion(go->images, go->assets)
-                           .andThen(rx::Observable<Action>::just(CleanUp{})))
-                .cancellable(CancelID::handleSegue, true);
-        }
-        if (const auto* change = std::get_if<ChangeDate>(view)) {
-            state.alert = confirmationAlert(change->date, state.assets.size());
-            return Effect::none();
-        }
-        state.isProcessing = true;
-        return afterCompletion(
-                   environment.useCases->copyWithoutLocation(state.assets),
-                   DuplicateNoLocationCompleted{},
-                   [](rx::Error error) -> Action { return DuplicateNoLocationCompleted{error}; })
-            .cancellable(CancelID::duplicateNoLocation, true);
-    }
+// One reducer step. Every action and every view action has an overload of its own and there is
+// no catch-all, so an action added without its handling does not compile.
+struct Step {
+    const EditorEnvironment& environment;
+    Feature::State& state;
 
-    if (const auto* answer = caseOf<store::PresentationAction<Alert>>(action)) {
-        const auto* chosen = answer->action();
-        if (!chosen) return Effect::none();
-        const auto date = std::get<ConfirmChangeDate>(*chosen).date;
-        Analytics::log(EditorEvent::updateDateConfirmed());
-        state.isProcessing = true;
-        return afterCompletion(environment.useCases->setCreationDate(date, state.assets),
-                               SetDateCompleted{},
-                               [](rx::Error error) -> Action { return SetDateCompleted{error}; })
-            .cancellable(CancelID::changeDate, true);
-    }
+    Effect operator()(const Feature::View& view) const { return std::visit(*this, view); }
 
-    if (const auto* found = caseOf<SharedAssetsFound>(action)) {
-        // Consumed only once found, so a failed lookup is tried again; and only if no newer
-        // hand-off has come meanwhile, which its own lookup will select.
-        environment.useCases->setSharedAssetsConsumed(
-            OpeningLinkHandler::preselectAssets(found->infos));
-        SLogger::info([&] {
-            return "Shared photos selected: " + std::to_string(found->assets.size()) + " of " +
-                   std::to_string(found->infos.size());
-        });
-        return reduce(state, AssetsSelected{found->assets});
-    }
-
-    if (const auto* selected = caseOf<AssetsSelected>(action)) {
-        state.assets = selected->assets;
-        auto images = environment.useCases->images(selected->assets, kThumbnailSize)
-                          .map([](const Images& list) -> Action {
-                              return ImagesFetched{list, {}};
+    Effect operator()(const Feature::GoToPhotoLibrary& go) const {
+        auto chosen = environment.handleAssetsSelection(go.preselected)
+                          .map([](const Feature::Assets& assets) -> Action {
+                              return Feature::AssetsSelected{assets};
                           });
-        return Effect::fromObservable(images.asObservable(),
-                                      [](rx::Error error) -> Action {
-                                          return ImagesFetched{{}, error};
-                                      })
-            .cancellable(CancelID::imagesFetch, true);
+        return Effect::fromObservable(chosen.asObservable())
+            .cancellable(Feature::CancelID::handleSegue, true);
     }
 
-    if (const auto* fetched = caseOf<ImagesFetched>(action)) {
-        if (fetched->error)
-            showError(state, fetched->error);
-        else
-            state.images = fetched->images;
+    Effect operator()(const Feature::OnAppear&) const {
+        auto useCases = environment.useCases;
+        auto selections =
+            useCases->observeSharedAssets()
+                .map([](const OptionalOpeningAction& pending) { return sharedInfos(pending); })
+                .filter([](const std::vector<SharedImageInfo>& infos) { return !infos.empty(); })
+                .doOnNext([](const std::vector<SharedImageInfo>& infos) {
+                    Analytics::log(
+                        ApplicationEvent::openFromShareExtension(static_cast<int>(infos.size())));
+                })
+                .flatMapLatest([useCases](const std::vector<SharedImageInfo>& infos) {
+                    return useCases->getAssets(infos)
+                        .map([infos](const Feature::Assets& assets) -> Action {
+                            return Feature::SharedAssetsFound{infos, assets};
+                        })
+                        .asObservable();
+                });
+        return Effect::fromObservable(
+                   selections,
+                   [](rx::Error error) -> Action {
+                       SLogger::error("Shared image fail due to " + localizedDescription(error));
+                       return Feature::ExtensionSharedImagePreselectFailed{error};
+                   })
+            .cancellable(Feature::CancelID::sharedAssets, true);
+    }
+
+    // The three edits need a selection; without one they only say so.
+    bool nothingSelected() const {
+        if (!state.assets.empty()) return false;
+        state.alert = Feature::nothingSelectedAlert();
+        return true;
+    }
+
+    Effect operator()(const Feature::GoToSetLocation& go) const {
+        if (nothingSelected()) return Effect::none();
+        return Effect::fromObservable(
+                   environment.toSetLocationWithCompletion(go.images, go.assets)
+                       .andThen(rx::Observable<Action>::just(Feature::CleanUp{})))
+            .cancellable(Feature::CancelID::handleSegue, true);
+    }
+
+    Effect operator()(const Feature::ChangeDate& change) const {
+        if (nothingSelected()) return Effect::none();
+        state.alert = Feature::confirmationAlert(change.date, state.assets.size());
         return Effect::none();
     }
 
-    if (const auto* completed = caseOf<DuplicateNoLocationCompleted>(action)) {
-        if (completed->error) {
-            showError(state, completed->error);
+    Effect operator()(const Feature::DuplicateWithoutLocation&) const {
+        if (nothingSelected()) return Effect::none();
+        state.isProcessing = true;
+        return afterCompletion(environment.useCases->copyWithoutLocation(state.assets),
+                               Feature::DuplicateNoLocationCompleted{},
+                               [](rx::Error error) -> Action {
+                                   return Feature::DuplicateNoLocationCompleted{error};
+                               })
+            .cancellable(Feature::CancelID::duplicateNoLocation, true);
+    }
+
+    Effect operator()(const store::PresentationAction<Feature::Alert>& answer) const {
+        const auto* chosen = answer.action();
+        if (!chosen) return Effect::none();
+        const auto date = std::get<Feature::ConfirmChangeDate>(*chosen).date;
+        Analytics::log(EditorEvent::updateDateConfirmed());
+        state.isProcessing = true;
+        return afterCompletion(
+                   environment.useCases->setCreationDate(date, state.assets),
+                   Feature::SetDateCompleted{},
+                   [](rx::Error error) -> Action { return Feature::SetDateCompleted{error}; })
+            .cancellable(Feature::CancelID::changeDate, true);
+    }
+
+    // Written by the binding reducer around this one.
+    Effect operator()(const store::BindingAction<Feature::State>&) const { return Effect::none(); }
+
+    Effect operator()(const Feature::SharedAssetsFound& found) const {
+        // Consumed only once found, so a failed lookup is tried again; and only if no newer
+        // hand-off has come meanwhile, which its own lookup will select.
+        environment.useCases->setSharedAssetsConsumed(
+            OpeningLinkHandler::preselectAssets(found.infos));
+        SLogger::info([&] {
+            return "Shared photos selected: " + std::to_string(found.assets.size()) + " of " +
+                   std::to_string(found.infos.size());
+        });
+        return (*this)(Feature::AssetsSelected{found.assets});
+    }
+
+    Effect operator()(const Feature::AssetsSelected& selected) const {
+        state.assets = selected.assets;
+        auto images = environment.useCases->images(selected.assets, Feature::kThumbnailSize)
+                          .map([](const Feature::Images& list) -> Action {
+                              return Feature::ImagesFetched{list, {}};
+                          });
+        return Effect::fromObservable(images.asObservable(),
+                                      [](rx::Error error) -> Action {
+                                          return Feature::ImagesFetched{{}, error};
+                                      })
+            .cancellable(Feature::CancelID::imagesFetch, true);
+    }
+
+    Effect operator()(const Feature::ImagesFetched& fetched) const {
+        if (fetched.error)
+            showError(state, fetched.error);
+        else
+            state.images = fetched.images;
+        return Effect::none();
+    }
+
+    Effect operator()(const Feature::DuplicateNoLocationCompleted& completed) const {
+        if (completed.error) {
+            showError(state, completed.error);
             return Effect::none();
         }
         return toFinishThenCleanUp(environment, EditType::deleteLocation());
     }
 
-    if (const auto* completed = caseOf<SetDateCompleted>(action)) {
-        if (completed->error) {
-            showError(state, completed->error);
+    Effect operator()(const Feature::SetDateCompleted& completed) const {
+        if (completed.error) {
+            showError(state, completed.error);
             return Effect::none();
         }
         return toFinishThenCleanUp(environment, EditType::update(EditScope::date));
     }
 
-    if (const auto* failed = caseOf<ExtensionSharedImagePreselectFailed>(action)) {
-        state.alert = sharedImageAlert(failed->error);
+    Effect operator()(const Feature::ExtensionSharedImagePreselectFailed& failed) const {
+        state.alert = Feature::sharedImageAlert(failed.error);
         return Effect::none();
     }
 
-    if (caseOf<CleanUp>(action)) {
+    Effect operator()(const Feature::CleanUp&) const {
         state.isProcessing = false;
         state.assets.clear();
         state.images.clear();
+        return Effect::none();
     }
-    return Effect::none();
+};
+
+}  // namespace
+
+store::Effect<EditorFeature::Action> EditorFeature::reduce(State& state,
+                                                           const Action& action) const {
+    return std::visit(Step{environment_, state}, action);
 }
 
 namespace {
@@ -280,6 +306,7 @@ std::ostream& operator<<(std::ostream& os, const EditorFeature::View& action) {
             } else if constexpr (std::is_same_v<T, F::OnAppear>) {
                 os << "view(onAppear)";
             } else {
+                static_assert(std::is_same_v<T, F::DuplicateWithoutLocation>);
                 os << "view(duplicateWithoutLocation)";
             }
         },
@@ -319,6 +346,7 @@ std::ostream& operator<<(std::ostream& os, const EditorFeature::Action& action) 
             } else if constexpr (std::is_same_v<T, F::ExtensionSharedImagePreselectFailed>) {
                 os << "extensionSharedImagePreselectFailed(" << errorText(value.error) << ")";
             } else {
+                static_assert(std::is_same_v<T, F::CleanUp>);
                 os << "cleanUp";
             }
         },

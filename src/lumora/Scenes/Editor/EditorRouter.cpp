@@ -1,14 +1,9 @@
 #include "lumora/Scenes/Editor/EditorRouter.h"
 
 QString EditorSegue::identifier() const {
-    switch (request.index()) {
-        case 0:
-            return QStringLiteral("toPhotoLibrary");
-        case 1:
-            return QStringLiteral("toSetLocation");
-        default:
-            return QStringLiteral("toFinish");
-    }
+    return std::visit(
+        [](const auto& r) { return QString::fromLatin1(std::decay_t<decltype(r)>::kIdentifier); },
+        request);
 }
 
 void EditorRouter::navigate(const Segue& segue) {

@@ -10,13 +10,17 @@
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryViewModel.h"
 
 struct EditorSegue {
+    // Each request names the segue it is performed with.
     struct ToPhotoLibrary {
+        static constexpr const char* kIdentifier = "toPhotoLibrary";
         PhotoLibraryViewModel::Configuration configuration;
     };
     struct ToSetLocation {
+        static constexpr const char* kIdentifier = "toSetLocation";
         LocationViewModel::Configuration configuration;
     };
     struct ToFinish {
+        static constexpr const char* kIdentifier = "toFinish";
         FinishViewModel::Configuration configuration;
     };
 
@@ -30,7 +34,7 @@ struct EditorSegue {
         return {ToFinish{std::move(configuration)}};
     }
 
-    // "toPhotoLibrary", "toSetLocation" or "toFinish".
+    // The request's kIdentifier: "toPhotoLibrary", "toSetLocation" or "toFinish".
     QString identifier() const;
 
     std::variant<ToPhotoLibrary, ToSetLocation, ToFinish> request;

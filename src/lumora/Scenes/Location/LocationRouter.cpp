@@ -1,16 +1,9 @@
 #include "lumora/Scenes/Location/LocationRouter.h"
 
 QString LocationSegue::identifier() const {
-    switch (request.index()) {
-        case 0:
-            return QStringLiteral("toLocationMap");
-        case 1:
-            return QStringLiteral("toLocationList");
-        case 2:
-            return QStringLiteral("toLocationPhotos");
-        default:
-            return QStringLiteral("toFinish");
-    }
+    return std::visit(
+        [](const auto& r) { return QString::fromLatin1(std::decay_t<decltype(r)>::kIdentifier); },
+        request);
 }
 
 void LocationRouter::navigate(const Segue& segue) {

@@ -11,16 +11,21 @@
 struct LocationSegue {
     using EmbedScreenConfiguration = LocationViewModel::EmbedScreenConfiguration;
 
+    // Each request names the segue it is performed with.
     struct ToMap {
+        static constexpr const char* kIdentifier = "toLocationMap";
         EmbedScreenConfiguration configuration;
     };
     struct ToList {
+        static constexpr const char* kIdentifier = "toLocationList";
         EmbedScreenConfiguration configuration;
     };
     struct ToPhotos {
+        static constexpr const char* kIdentifier = "toLocationPhotos";
         EmbedScreenConfiguration configuration;
     };
     struct ToFinish {
+        static constexpr const char* kIdentifier = "toFinish";
         FinishViewModel::Configuration configuration;
     };
 
@@ -37,7 +42,8 @@ struct LocationSegue {
         return {ToFinish{std::move(configuration)}};
     }
 
-    // "toLocationMap", "toLocationList", "toLocationPhotos" or "toFinish".
+    // The request's kIdentifier: "toLocationMap", "toLocationList", "toLocationPhotos" or
+    // "toFinish".
     QString identifier() const;
 
     std::variant<ToMap, ToList, ToPhotos, ToFinish> request;
