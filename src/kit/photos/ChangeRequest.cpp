@@ -1,12 +1,12 @@
 #include "kit/photos/ChangeRequest.h"
 
-#include "kit/photos/detail/Uuid.h"
+#include "kit/text/Uuid.h"
 
 namespace kit::photos {
 namespace {
 
 std::string newAssetIdentifier() {
-    return detail::newUuid() + "/L0/001";
+    return kit::text::randomUuid() + "/L0/001";
 }
 
 }  // namespace

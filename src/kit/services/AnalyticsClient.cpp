@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "kit/network/HttpClient.h"
-#include "kit/services/DeviceIdentity.h"
 #include "kit/services/XdgDirs.h"
 #include "kit/services/detail/Files.h"
+#include "kit/text/Uuid.h"
 
 namespace kit::services {
 
@@ -280,7 +280,7 @@ struct AnalyticsClient::State : std::enable_shared_from_this<State> {
         if (userId) event["user_id"] = *userId;
         event["session_id"] = sessionId;
         event["time"] = nowMs();
-        event["insert_id"] = lowerCased(makeRandomUuid());
+        event["insert_id"] = lowerCased(kit::text::randomUuid());
         return event;
     }
 

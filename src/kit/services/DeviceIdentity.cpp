@@ -1,52 +1,9 @@
 #include "kit/services/DeviceIdentity.h"
 
-#include <sys/random.h>
-
-#include <array>
-#include <cerrno>
-#include <cstdint>
-#include <random>
-
 namespace kit::services {
-
-namespace {
-
-void fillRandom(std::array<std::uint8_t, 16>& bytes) {
-    // Straight from the kernel each time, so that forked processes never share a sequence.
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (got > 0) {
-            filled += static_cast<std::size_t>(got);
-        } else if (got < 0 && errno != EINTR) {
-            std::random_device device;
-            for (auto& byte : bytes) byte = static_cast<std::uint8_t>(device());
-            return;
-        }
-    }
-}
-
-}  // namespace
 
 std::optional<std::string> vendorIdentifier() {
     return std::nullopt;
-}
-
-std::string makeRandomUuid() {
-    std::array<std::uint8_t, 16> bytes{};
-    fillRandom(bytes);
-    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
-    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(36);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-        text += kHex[bytes[i] >> 4];
-        text += kHex[bytes[i] & 0x0F];
-    }
-    return text;
 }
 
 }  // namespace kit::services

@@ -5,13 +5,13 @@
 
 #include "kit/services/DeviceIdentity.h"
 #include "kit/services/Keychain.h"
+#include "kit/text/Uuid.h"
 #include "lumora/Logger/SLogger.h"
 
 std::string deviceIdentifier(kit::services::Keychain& keychain) {
     if (auto stored = keychain.get(deviceIdKeychainKey)) return *stored;
 
-    std::string identifier =
-        kit::services::vendorIdentifier().value_or(kit::services::makeRandomUuid());
+    std::string identifier = kit::services::vendorIdentifier().value_or(kit::text::randomUuid());
     std::transform(identifier.begin(), identifier.end(), identifier.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (!keychain.set(deviceIdKeychainKey, identifier)) {

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
-#include <set>
-
 #include "TempDir.h"
 #include "kit/services/DeviceIdentity.h"
 #include "kit/services/XdgDirs.h"
@@ -11,18 +8,6 @@ namespace kit::services {
 namespace {
 
 using test_support::TempDir;
-
-TEST(DeviceIdentity, RandomUuidsAreCanonicalVersion4AndDistinct) {
-    const std::regex canonical(
-        "[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
-    std::set<std::string> seen;
-    for (int i = 0; i < 1000; ++i) {
-        const auto uuid = makeRandomUuid();
-        ASSERT_TRUE(std::regex_match(uuid, canonical)) << uuid;
-        seen.insert(uuid);
-    }
-    EXPECT_EQ(seen.size(), 1000u);
-}
 
 TEST(DeviceIdentity, LinuxHasNoVendorIdentifier) {
     EXPECT_FALSE(vendorIdentifier());

@@ -12,7 +12,7 @@
 
 #include "kit/photos/detail/MediaProbe.h"
 #include "kit/photos/detail/Sqlite.h"
-#include "kit/photos/detail/Uuid.h"
+#include "kit/text/Uuid.h"
 
 namespace kit::photos::detail {
 namespace {
@@ -350,7 +350,8 @@ ChangeSet Core::apply(std::vector<Pending>& pending, const std::vector<std::stri
         }
         if (p.isNew) {
             const auto named = newIds.find(p.record.path);
-            p.record.id = named != newIds.end() ? named->second : newUuid() + "/L0/001";
+            p.record.id =
+                named != newIds.end() ? named->second : kit::text::randomUuid() + "/L0/001";
             // A file from the future would stay "recently added" for ever.
             p.record.addedMs = fileTimes ? std::min(p.bornMs, now) : now;
         }

@@ -1,13 +1,14 @@
 #include "lumora/Platform/LocationUsage/LocationUsageRepository.h"
 
 #include <QBuffer>
-#include <QUuid>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <mutex>
 
 #include "di/Container.h"
 #include "kit/services/UserDefaults.h"
+#include "kit/text/Uuid.h"
 #include "lumora/Logger/SLogger.h"
 #include "lumora/Platform/ImageStore/ImageStore.h"
 #include "lumora/Platform/Location/GeocoderRepository.h"
@@ -62,7 +63,9 @@ double systemNow() {
 }
 
 std::string randomId() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString();
+    std::string id = kit::text::randomUuid();
+    for (char& c : id) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return id;
 }
 
 JpegData jpegOf(const QImage& image) {
