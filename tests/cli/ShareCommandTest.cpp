@@ -1,7 +1,7 @@
 // `lumora share`: the descriptors it makes from real files, the link they travel in, and the
 // real executable handing that link to a window listening in this process.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QDateTime>

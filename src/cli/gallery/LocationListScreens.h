@@ -1,4 +1,5 @@
-// The gallery's screens of the usage list source: recent and favourite places, the empty list, the swipe actions. Main thread only.
+// The gallery's screens of the usage list source: recent and favourite places, the empty list, the
+// swipe actions. Main thread only.
 #pragma once
 
 namespace kit::ui {

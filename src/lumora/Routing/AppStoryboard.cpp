@@ -7,14 +7,14 @@
 #include "lumora/Scenes/AlbumsList/AlbumsListController.h"
 #include "lumora/Scenes/Editor/EditorController.h"
 #include "lumora/Scenes/Finish/FinishController.h"
-#include "lumora/Scenes/Location/Map/MapSearch/MapSearchController.h"
+#include "lumora/Scenes/Location/List/LocationListScene.h"
 #include "lumora/Scenes/Location/LocationController.h"
 #include "lumora/Scenes/Location/Map/LocationMapController.h"
-#include "lumora/Scenes/Location/List/LocationListScene.h"
+#include "lumora/Scenes/Location/Map/MapSearch/MapSearchController.h"
 #include "lumora/Scenes/Location/Photos/LocationPhotosScene.h"
 #include "lumora/Scenes/Location/Photos/Preview/PhotoPreviewScene.h"
-#include "lumora/Scenes/Settings/SettingsScene.h"
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryController.h"
+#include "lumora/Scenes/Settings/SettingsScene.h"
 
 // The resource lives in a static library: nothing else would pull its registration in. Outside
 // any namespace, as the registration function it names is.

@@ -4,8 +4,8 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Window.h"
 #include "lumora/AppDelegate.h"
-#include "lumora/Scenes/Editor/EditorController.h"
 #include "lumora/Routing/PopFromEdgeSegue.h"
+#include "lumora/Scenes/Editor/EditorController.h"
 #include "support/TemporaryHome.h"
 
 namespace {

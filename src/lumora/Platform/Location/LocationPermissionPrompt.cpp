@@ -16,8 +16,8 @@ kit::location::PermissionPrompt alertLocationPermissionPrompt(
         const auto text = [](const char* key) {
             return QString::fromStdString(kit::ui::localized(key));
         };
-        auto alert = std::make_shared<kit::ui::AlertController>(
-            text("LOCATION_PERMISSION_TITLE"), text("LOCATION_PERMISSION_TEXT"));
+        auto alert = std::make_shared<kit::ui::AlertController>(text("LOCATION_PERMISSION_TITLE"),
+                                                                text("LOCATION_PERMISSION_TEXT"));
         alert->addAction({text("LOCATION_PERMISSION_DENY"), kit::ui::AlertActionStyle::cancel,
                           [reply] { reply(false); }});
         alert->addAction({text("LOCATION_PERMISSION_ALLOW"), kit::ui::AlertActionStyle::normal,

@@ -8,7 +8,6 @@
 
 #include "kit/ui/ViewController.h"
 
-
 class AboutController : public kit::ui::ViewController {
 public:
     explicit AboutController(std::string text);

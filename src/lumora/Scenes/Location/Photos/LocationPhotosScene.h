@@ -1,5 +1,5 @@
-// Registers the photos source of the location screen: its context, view model, the "LocationPhotos" screen and its router.
-// Main thread, while the container and the storyboard are being built.
+// Registers the photos source of the location screen: its context, view model, the "LocationPhotos"
+// screen and its router. Main thread, while the container and the storyboard are being built.
 #pragma once
 
 namespace di {
