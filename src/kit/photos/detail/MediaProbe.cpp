@@ -172,23 +172,25 @@ std::optional<std::int64_t> xmpDate(const Exiv2::XmpData& xmp) {
     return std::nullopt;
 }
 
-void readImage(const std::filesystem::path& file, ProbeResult& result) {
+// Whether Exiv2 found any Exif in the file.
+bool readImage(const std::filesystem::path& file, ProbeResult& result) {
     try {
         auto image = Exiv2::ImageFactory::open(file.string());
-        if (image.get() == nullptr) return;
+        if (image.get() == nullptr) return false;
         image->readMetadata();
         result.creationMs = exifDate(image->exifData());
         result.location = exifLocation(image->exifData());
         if (!result.creationMs) result.creationMs = xmpDate(image->xmpData());
         if (!result.location) result.location = xmpLocation(image->xmpData());
+        return !image->exifData().empty();
     } catch (const std::exception&) {
         // Unreadable metadata leaves the file's own time and no location.
     }
+    return false;
 }
 
 // What Exiv2 could not find in a HEIF file, from the Exif item libheif finds.
 void readHeifExif(const std::filesystem::path& file, ProbeResult& result) {
-    if (result.creationMs && result.location) return;
     const auto tiff = heifPrimaryExif(file);
     if (!tiff || tiff->empty()) return;
     try {
@@ -614,8 +616,10 @@ ProbeResult probe(const std::filesystem::path& file, const std::filesystem::path
                           head.data()[2] == 0xFF;
         if (!jpeg || !readJpegQuickly(head, result)) {
             initExiv2Once();
-            readImage(file, result);
-            if (looksLikeHeif(head.data(), head.size())) readHeifExif(file, result);
+            // Exiv2 misses the Exif of some HEIF layouts (in idat, beside a thumbnail).
+            if (!readImage(file, result) && looksLikeHeif(head.data(), head.size())) {
+                readHeifExif(file, result);
+            }
         }
     } else if (result.kind.type == MediaType::video) {
         initExiv2Once();

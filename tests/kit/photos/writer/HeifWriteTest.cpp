@@ -243,6 +243,11 @@ TEST(HeifUnusualLayoutTest, EachLayoutIsEditedInPlaceOrKeepsTheSidecar) {
         {"a movie box after the image, whose offsets would have to move",
          [](std::string& bytes) { bytes += std::string("\0\0\0\x10moov\0\0\0\x08free", 16); },
          "moov"},
+        {"a uuid box, where some writers keep XMP the edit would not reach",
+         [](std::string& bytes) {
+             bytes += std::string("\0\0\0\x18uuid", 8) + std::string(16, 'x');
+         },
+         "uuid"},
         {"item locations of a version not yet defined",
          [&](std::string& bytes) { bytes[at(bytes, "iloc") + 4] = 3; }, "item locations"},
         {"the image's data in another file",

@@ -20,6 +20,8 @@ std::string typeName(FourCC type) {
     return name;
 }
 
+// Boxes whose contents are known to hold no offsets and no metadata. Anything else, a `uuid` box
+// with XMP among them, could keep a coordinate the edit would not reach.
 bool isKnownTopLevel(FourCC type) {
     switch (type) {
         case fourCC("ftyp"):
@@ -28,7 +30,6 @@ bool isKnownTopLevel(FourCC type) {
         case fourCC("free"):
         case fourCC("skip"):
         case fourCC("wide"):
-        case fourCC("uuid"):
             return true;
         default:
             return false;
