@@ -31,7 +31,10 @@ std::string commandsHelp(std::span<const Command> commands) {
     }
     text +=
         "\nWith no argument the Lumora window opens; a lumora:// URL is handed to it.\n"
-        "lumora COMMAND --help describes a command.\n";
+        "lumora COMMAND --help describes a command.\n"
+        "\noptions:\n"
+        "  -h, --help  Show this help\n"
+        "  --version   Show the version of Lumora\n";
     return text;
 }
 

@@ -1,6 +1,7 @@
 // The `lumora` command: with no argument it opens the Lumora window; with a lumora:// link it hands
 // the link to the running window (starting one when none runs) and exits 0 when the window
-// accepted it, 1 otherwise; with a command name it runs that command.
+// accepted it, 1 otherwise; with a command name it runs that command; --help and --version
+// answer and exit.
 #include <unistd.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "AppIcon.h"
 #include "Command.h"
 #include "GalleryCommand.h"
 #include "InstanceChannel.h"
@@ -32,9 +34,12 @@
 
 namespace {
 
+int runGalleryCommand(int argc, char** argv);
+
 // One line per command; the help text lists them in this order.
 const Command kCommands[] = {
-    {"gallery", "gallery OUTDIR", "Render every screen of the app to PNG files", runGallery},
+    {"gallery", "gallery OUTDIR [NAME-PREFIX]", "Render every screen of the app to PNG files",
+     runGalleryCommand},
     cli::kShareCommand,
     cli::kInfoCommand,
     cli::kSetLocationCommand,
@@ -49,6 +54,16 @@ const Command kCommands[] = {
     {"snapshot", "snapshot --center LAT,LON --span DEG --size WxH [--type TYPE] OUT.png",
      "Render a map region to a PNG file", runSnapshotCommand},
 };
+
+// Rendering into a folder named "--help" answers nobody.
+int runGalleryCommand(int argc, char** argv) {
+    if (argc >= 2 && std::string_view(argv[1]) == "--help") {
+        return printHelp(kCommands[0],
+                         "The screens are written to OUTDIR at a phone and a desktop size; with\n"
+                         "NAME-PREFIX only the screens whose names start with it.\n");
+    }
+    return runGallery(argc, argv);
+}
 
 // Looked at here before a window is started for it: a link the window would refuse fails at
 // once, with the window's own error line.
@@ -133,6 +148,7 @@ int runWindow(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     QApplication::setDesktopFileName(QStringLiteral("lumora"));
+    QApplication::setWindowIcon(cli::applicationIcon());
     rx::setMainScheduler(rx::MainThreadScheduler::instance());
     kit::ui::setAnimationScheduler(rx::MainThreadScheduler::instance());
 
@@ -179,6 +195,10 @@ int main(int argc, char** argv) {
             std::fputs(commandsHelp(kCommands).c_str(), stdout);
             return kExitOk;
         }
+        if (argument == "--version") {
+            std::fputs("lumora " LUMORA_VERSION "\n", stdout);
+            return kExitOk;
+        }
         if (const Command* command = findCommand(kCommands, argument)) {
             // A command's standard output carries only its results.
             sendLogToStandardError();
@@ -188,6 +208,12 @@ int main(int argc, char** argv) {
                 reportFailure(*command, "cannot run", error.what());
                 return kExitFailed;
             }
+        }
+        // Neither a command nor a link: a mistyped option gets an answer, not silence.
+        if (argument.starts_with('-')) {
+            std::fprintf(stderr, "lumora: unknown option %s\nTry lumora --help.\n",
+                         argument.c_str());
+            return kExitUsage;
         }
         return handOver(argument);
     }
