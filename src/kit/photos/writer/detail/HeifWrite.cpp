@@ -18,7 +18,7 @@ namespace {
 // The sidecar of a file now written in place: the values an earlier version left in it, and
 // either its new version agreeing with the file or, when it holds nothing else, its removal.
 struct SidecarFate {
-    detail::SidecarValues carried;
+    SidecarValues carried;
     std::optional<Replacement> replacement;
     std::optional<Original> removal;
 };
@@ -27,13 +27,13 @@ std::variant<SidecarFate, WriteError> sidecarFate(const fs::path& file, const Xm
     SidecarFate fate;
     const fs::path sidecar = sidecarPathFor(file);
     if (!isPresent(sidecar)) return fate;
-    detail::initExiv2();
+    initExiv2();
     Original original;
-    auto packet = detail::readOriginal(sidecar, original);
+    auto packet = readOriginal(sidecar, original);
     if (auto* error = std::get_if<WriteError>(&packet)) return *error;
     auto xmp = decodeSidecar(sidecar, std::get<std::string>(packet));
     if (auto* error = std::get_if<WriteError>(&xmp)) return *error;
-    fate.carried = detail::lumoraValuesIn(std::get<Exiv2::XmpData>(xmp));
+    fate.carried = lumoraValuesIn(std::get<Exiv2::XmpData>(xmp));
     if (fate.carried.nothingElse) {
         fate.removal = original;
         return fate;
@@ -66,47 +66,44 @@ StagedEdit removingSidecar(StagedEdit edit, Original sidecar) {
                                  " meanwhile; it keeps that program's version");
         }
         if (::unlink(sidecar.named.c_str()) != 0 && errno != ENOENT) {
-            return detail::ioError("cannot remove", sidecar.named, errno);
+            return ioError("cannot remove", sidecar.named, errno);
         }
-        folders.push_back(detail::folderOf(sidecar.named));
+        folders.push_back(folderOf(sidecar.named));
         return result;
     };
     return edit;
 }
 
-// The edit written into a HEIF file's own metadata items; std::nullopt when the file's layout
-// keeps its edits in the sidecar.
 }  // namespace
 
 std::optional<std::variant<StagedEdit, WriteError>> stageHeifEdit(const fs::path& file,
-                                                                  detail::HeifMetadataEdit edit,
+                                                                  HeifMetadataEdit edit,
                                                                   const XmpEdit& sidecarEdit) {
-    detail::initExiv2();
+    initExiv2();
     Original original;
-    auto handle = detail::openOriginal(file, original);
+    auto handle = openOriginal(file, original);
     if (auto* error = std::get_if<WriteError>(&handle)) return {*error};
-    const int fd = std::get<detail::FileHandle>(handle).get();
+    const int fd = std::get<FileHandle>(handle).get();
     auto fate = sidecarFate(file, sidecarEdit);
     if (auto* error = std::get_if<WriteError>(&fate)) return {*error};
     SidecarFate& sidecar = std::get<SidecarFate>(fate);
     // What the sidecar held goes in first, so that this edit wins over it.
-    const detail::SidecarValues& carried = sidecar.carried;
+    const SidecarValues& carried = sidecar.carried;
     edit.exif = [&carried, exif = edit.exif](Exiv2::ExifData& data, bool primary) {
-        if (primary) detail::apply(carried, data);
+        if (primary) apply(carried, data);
         exif(data, primary);
     };
     edit.xmp = [&carried, xmp = edit.xmp](Exiv2::XmpData& data, bool primary) {
-        if (primary && carried.location) detail::removeLocation(data);
-        if (primary && carried.date) detail::setDate(data, *carried.date, true);
+        if (primary && carried.location) removeLocation(data);
+        if (primary && carried.date) setDate(data, *carried.date, true);
         xmp(data, primary);
     };
     edit.addExif = edit.addExif || carried.location || carried.date;
-    auto plan =
-        detail::planHeifEdit(fd, static_cast<std::uint64_t>(original.status.st_size), file, edit);
-    if (std::holds_alternative<detail::HeifRefusal>(plan)) return std::nullopt;
+    auto plan = planHeifEdit(fd, static_cast<std::uint64_t>(original.status.st_size), file, edit);
+    if (std::holds_alternative<HeifRefusal>(plan)) return std::nullopt;
     if (auto* error = std::get_if<WriteError>(&plan)) return {*error};
     auto staged = stage(original, [&](PendingFile& pending) {
-        return detail::writeHeif(std::get<detail::HeifRewrite>(plan), fd, pending);
+        return writeHeif(std::get<HeifRewrite>(plan), fd, pending);
     });
     if (auto* error = std::get_if<WriteError>(&staged)) return {*error};
     StagedEdit result =
@@ -115,30 +112,27 @@ std::optional<std::variant<StagedEdit, WriteError>> stageHeifEdit(const fs::path
     return {std::move(result)};
 }
 
-// A copy of a HEIF file without a coordinate in any of its metadata items; std::nullopt when
-// the file's layout cannot be rewritten.
 std::optional<std::variant<StagedEdit, WriteError>> stageHeifCopy(const fs::path& file) {
-    detail::initExiv2();
+    initExiv2();
     Original original;
-    auto handle = detail::openOriginal(file, original, detail::Use::copy);
+    auto handle = openOriginal(file, original, Use::copy);
     if (auto* error = std::get_if<WriteError>(&handle)) return {*error};
-    const int fd = std::get<detail::FileHandle>(handle).get();
-    detail::HeifMetadataEdit edit;
-    edit.exif = [](Exiv2::ExifData& exif, bool) { detail::removeLocation(exif); };
+    const int fd = std::get<FileHandle>(handle).get();
+    HeifMetadataEdit edit;
+    edit.exif = [](Exiv2::ExifData& exif, bool) { removeLocation(exif); };
     edit.xmp = [](Exiv2::XmpData& xmp, bool) {
-        detail::removeLocation(xmp);
-        detail::removePlaceNames(xmp);
+        removeLocation(xmp);
+        removePlaceNames(xmp);
     };
-    auto plan =
-        detail::planHeifEdit(fd, static_cast<std::uint64_t>(original.status.st_size), file, edit);
-    if (std::holds_alternative<detail::HeifRefusal>(plan)) return std::nullopt;
+    auto plan = planHeifEdit(fd, static_cast<std::uint64_t>(original.status.st_size), file, edit);
+    if (std::holds_alternative<HeifRefusal>(plan)) return std::nullopt;
     if (auto* error = std::get_if<WriteError>(&plan)) return {*error};
-    const auto& rewrite = std::get<detail::HeifRewrite>(plan);
+    const auto& rewrite = std::get<HeifRewrite>(plan);
     if (rewrite.oldBytesKept) return {notRemovable(file)};
     auto copy = pendingCopy(original);
     if (auto* error = std::get_if<WriteError>(&copy)) return {*error};
     auto& version = std::get<std::unique_ptr<PendingFile>>(copy);
-    if (auto error = detail::writeHeif(rewrite, fd, *version)) {
+    if (auto error = writeHeif(rewrite, fd, *version)) {
         return {copyFailure(original, *error)};
     }
     return {stagedCopy(original, std::move(version))};
@@ -146,11 +140,11 @@ std::optional<std::variant<StagedEdit, WriteError>> stageHeifCopy(const fs::path
 
 std::optional<WriteError> heifLayoutProblem(const fs::path& file, std::string& reason) {
     Original original;
-    auto handle = detail::openOriginal(file, original, detail::Use::copy);
+    auto handle = openOriginal(file, original, Use::copy);
     if (auto* error = std::get_if<WriteError>(&handle)) return *error;
     if (auto problem =
-            detail::heifLayoutProblem(std::get<detail::FileHandle>(handle).get(),
-                                      static_cast<std::uint64_t>(original.status.st_size), file)) {
+            heifLayoutProblem(std::get<FileHandle>(handle).get(),
+                              static_cast<std::uint64_t>(original.status.st_size), file)) {
         reason = *problem;
     }
     return std::nullopt;

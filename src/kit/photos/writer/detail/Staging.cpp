@@ -30,7 +30,7 @@ std::variant<Replacement, WriteError> stage(const Original& original, const Fill
     auto& file = std::get<std::unique_ptr<PendingFile>>(pending);
     if (auto error = fill(*file)) return *error;
     if (const int error = file->seal(original.status, original.path)) {
-        return detail::ioError("cannot write the new version of", original.named, error);
+        return ioError("cannot write the new version of", original.named, error);
     }
     return Replacement{original, std::move(file)};
 }
@@ -58,7 +58,7 @@ StagedEdit replacing(const fs::path& named, Replacement file, std::optional<Repl
     edit.install = [named, fileVersion, original = std::move(file.original),
                     sidecarVersion](std::vector<fs::path>& folders) -> WriteResult<fs::path> {
         if (auto error = fileVersion->putInPlaceOf(original)) return *error;
-        folders.push_back(detail::folderOf(original.path));
+        folders.push_back(folderOf(original.path));
         if (sidecarVersion) {
             auto& [version, sidecarOriginal] = *sidecarVersion;
             if (auto error = version->putInPlaceOf(sidecarOriginal)) {
@@ -67,7 +67,7 @@ StagedEdit replacing(const fs::path& named, Replacement file, std::optional<Repl
                     ", but not in its sidecar: " + error->localizedDescription;
                 return *error;
             }
-            folders.push_back(detail::folderOf(sidecarOriginal.path));
+            folders.push_back(folderOf(sidecarOriginal.path));
         }
         return named;
     };
@@ -97,7 +97,7 @@ std::variant<std::unique_ptr<PendingFile>, WriteError> pendingCopy(const Origina
 std::variant<StagedEdit, WriteError> stagedCopy(const Original& original,
                                                 std::unique_ptr<PendingFile> copy) {
     if (const int error = copy->seal(original.status, original.path)) {
-        return detail::ioError("cannot copy", original.named, error);
+        return ioError("cannot copy", original.named, error);
     }
     StagedEdit edit;
     edit.named = original.named;
@@ -110,9 +110,9 @@ std::variant<StagedEdit, WriteError> stagedCopy(const Original& original,
             const int error = version->putAt(target, PendingFile::Mode::createNew);
             if (error == EEXIST) continue;
             if (error != 0) {
-                return detail::ioError("cannot copy " + named.string() + " to", target, error);
+                return ioError("cannot copy " + named.string() + " to", target, error);
             }
-            folders.push_back(detail::folderOf(target));
+            folders.push_back(folderOf(target));
             if (auto failed = copySidecar(named, target)) return *failed;
             return target;
         }
@@ -157,9 +157,9 @@ std::variant<std::optional<Replacement>, WriteError> stageSidecarEdit(const fs::
                                                                       const XmpEdit& edit) {
     const fs::path sidecar = sidecarPathFor(file);
     if (!isPresent(sidecar)) return std::optional<Replacement>();
-    detail::initExiv2();
+    initExiv2();
     Original original;
-    auto packet = detail::readOriginal(sidecar, original);
+    auto packet = readOriginal(sidecar, original);
     if (auto* error = std::get_if<WriteError>(&packet)) return *error;
     auto xmp = decodeSidecar(sidecar, std::get<std::string>(packet));
     if (auto* error = std::get_if<WriteError>(&xmp)) return *error;
@@ -179,14 +179,14 @@ std::variant<std::optional<Replacement>, WriteError> stageSidecarEdit(const fs::
 static std::optional<WriteError> copySidecar(const fs::path& file, const fs::path& copy) {
     const fs::path sidecar = sidecarPathFor(file);
     if (!isPresent(sidecar)) return std::nullopt;
-    detail::initExiv2();
+    initExiv2();
     struct stat like {};
-    auto packet = detail::readWholeFile(sidecar, &like);
+    auto packet = readWholeFile(sidecar, &like);
     if (auto* error = std::get_if<WriteError>(&packet)) return *error;
     auto xmp = decodeSidecar(sidecar, std::get<std::string>(packet));
     if (auto* error = std::get_if<WriteError>(&xmp)) return *error;
-    detail::removeLocation(std::get<Exiv2::XmpData>(xmp));
-    detail::removePlaceNames(std::get<Exiv2::XmpData>(xmp));
+    removeLocation(std::get<Exiv2::XmpData>(xmp));
+    removePlaceNames(std::get<Exiv2::XmpData>(xmp));
     const fs::path copySidecarPath = sidecarPathFor(copy);
     auto encoded = encodeSidecar(copySidecarPath, std::get<Exiv2::XmpData>(xmp));
     if (auto* error = std::get_if<WriteError>(&encoded)) return *error;
@@ -197,7 +197,7 @@ static std::optional<WriteError> copySidecar(const fs::path& file, const fs::pat
     // The copy's name was free, so a sidecar left under it belonged to no file.
     if (const int error =
             version->commit(copySidecarPath, like, PendingFile::Mode::replace, sidecar)) {
-        return detail::ioError("cannot create", copySidecarPath, error);
+        return ioError("cannot create", copySidecarPath, error);
     }
     return std::nullopt;
 }
