@@ -10,6 +10,7 @@
 #include "Tools.h"
 #include "kit/photos/detail/MediaProbe.h"
 #include "kit/photos/writer/MetadataWriter.h"
+#include "kit/photos/writer/detail/PendingFile.h"
 
 namespace {
 
@@ -199,6 +200,35 @@ TEST(HeifSidecarCarryTest, ValuesLeftInASidecarMoveIntoTheFile) {
         EXPECT_EQ(probed.creationMs,
                   duration_cast<milliseconds>(instant.time_since_epoch()).count());
     }
+}
+
+// Another program writes the sidecar while its values move into the file: the file takes the
+// edit, and the sidecar keeps that program's version instead of being removed.
+TEST(HeifSidecarCarryTest, ASidecarChangedMeanwhileIsKept) {
+    if (!writer_test::canMakeHeif(HeifKind::heic)) GTEST_SKIP() << "no encoder";
+    TempFolder folder;
+    const fs::path jpeg = folder.path() / "source.jpg";
+    writer_test::makeMedia(jpeg);
+    const fs::path photo = folder.path() / "IMG_0007.HEIC";
+    writer_test::makeHeif(jpeg, photo, HeifKind::heic);
+    fs::remove(jpeg);
+    const fs::path sidecar = kit::photos::sidecarPathFor(photo);
+    ASSERT_EQ(writer_test::run({"exiftool", "-q", "-o", sidecar.string(),
+                                "-XMP-exif:GPSLatitude=48.5", "-XMP-exif:GPSLongitude=2.5"})
+                  .exitCode,
+              0);
+    kit::photos::detail::setBeforeReplaceHook([&](const fs::path&) {
+        std::ofstream(sidecar, std::ios::app) << "<!-- another program -->";
+    });
+    const auto written = kit::photos::setLocation(photo, GeoPoint{1.25, 3.75});
+    kit::photos::detail::setBeforeReplaceHook({});
+
+    ASSERT_TRUE(errorOf(written));
+    EXPECT_EQ(errorOf(written)->code,
+              static_cast<std::int64_t>(kit::photos::WriteErrorCode::changedMeanwhile));
+    EXPECT_NE(bytesOf(sidecar).find("another program"), std::string::npos);
+    EXPECT_NEAR(writer_test::everyTagOf(photo).at("Composite:GPSLatitude").get<double>(), 1.25,
+                1e-7);
 }
 
 // A HEIC without any Exif gets an Exif item of its own, described as the primary image's.
