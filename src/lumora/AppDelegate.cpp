@@ -5,8 +5,8 @@
 
 #include "di/Container.h"
 #include "kit/location/LocationManager.h"
-#include "kit/photos/PhotoLibrary.h"
 #include "kit/network/HttpClient.h"
+#include "kit/photos/PhotoLibrary.h"
 #include "kit/services/AnalyticsClient.h"
 #include "kit/services/Keychain.h"
 #include "kit/services/RemoteConfigClient.h"
