@@ -15,7 +15,7 @@ run: build-release
 	./build/release/src/cli/lumora
 
 build-debug: setup
-	cmake -S . -B build/debug $(GEN) -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON -DLUMORA_BUILD_TESTS=ON
+	cmake -S . -B build/debug $(GEN) -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON -DLUMORA_BUILD_TESTS=ON -DLUMORA_BUILD_BENCH=ON
 	cmake --build build/debug -j$(JOBS)
 
 test: build-debug
