@@ -28,23 +28,31 @@ void initHeif() {
     (void)initialised;
 }
 
+using Context = std::unique_ptr<heif_context, void (*)(heif_context*)>;
+using Handle = std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)>;
+
+// The primary image of a context `read` has filled; null when the file has none.
+Handle primaryImage(const Context& context, heif_error read) {
+    heif_image_handle* raw = nullptr;
+    if (!context || read.code != heif_error_Ok ||
+        heif_context_get_primary_image_handle(context.get(), &raw).code != heif_error_Ok)
+        raw = nullptr;
+    return Handle(raw, heif_image_handle_release);
+}
+
+Context newContext() {
+    return Context(heif_context_alloc(), heif_context_free);
+}
+
 }  // namespace
 
 std::optional<QImage> decodeHeif(const std::uint8_t* data, std::size_t size) {
     initHeif();
-    std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(),
-                                                                   heif_context_free);
+    const Context context = newContext();
     if (!context) return std::nullopt;
-    if (heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr).code !=
-        heif_error_Ok) {
-        return std::nullopt;
-    }
-    heif_image_handle* rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) {
-        return std::nullopt;
-    }
-    std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle(
-        rawHandle, heif_image_handle_release);
+    const Handle handle = primaryImage(
+        context, heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr));
+    if (!handle) return std::nullopt;
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     heif_image* rawImage = nullptr;
     if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
@@ -67,18 +75,11 @@ std::optional<QImage> decodeHeif(const std::uint8_t* data, std::size_t size) {
 
 std::optional<std::string> heifPrimaryExif(const std::filesystem::path& file) {
     initHeif();
-    std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(),
-                                                                   heif_context_free);
-    if (!context ||
-        heif_context_read_from_file(context.get(), file.c_str(), nullptr).code != heif_error_Ok) {
-        return std::nullopt;
-    }
-    heif_image_handle* rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) {
-        return std::nullopt;
-    }
-    std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle(
-        rawHandle, heif_image_handle_release);
+    const Context context = newContext();
+    if (!context) return std::nullopt;
+    const Handle handle =
+        primaryImage(context, heif_context_read_from_file(context.get(), file.c_str(), nullptr));
+    if (!handle) return std::nullopt;
     heif_item_id id = 0;
     if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &id, 1) != 1) {
         return std::nullopt;

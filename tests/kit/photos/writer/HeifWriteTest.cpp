@@ -24,6 +24,18 @@ using writer_test::errorOf;
 using writer_test::HeifKind;
 using writer_test::TempFolder;
 
+// A HEIC made by heif-enc from a JPEG whose Exif names a camera and holds no coordinate.
+void makeCameraHeic(const fs::path& photo) {
+    const fs::path jpeg = photo.parent_path() / "source.jpg";
+    writer_test::makeMedia(jpeg);
+    ASSERT_EQ(writer_test::run(
+                  {"exiftool", "-q", "-overwrite_original", "-EXIF:Make=LumoraCam", jpeg.string()})
+                  .exitCode,
+              0);
+    writer_test::makeHeif(jpeg, photo, HeifKind::heic);
+    fs::remove(jpeg);
+}
+
 // Tags that change with the edit, with where the boxes sit in the file or with the XMP writer,
 const std::vector<std::string> kEdited = {
     "GPS", "DateTimeOriginal", "OffsetTime", "SubSecTime", "CreateDate", "DateCreated", "MediaData",
@@ -146,15 +158,8 @@ TEST(HeifSidecarCarryTest, ValuesLeftInASidecarMoveIntoTheFile) {
                           Row{"another tool's title too", "-XMP-dc:Title=Harbour"}}) {
         SCOPED_TRACE(row.name);
         TempFolder folder;
-        const fs::path jpeg = folder.path() / "source.jpg";
-        writer_test::makeMedia(jpeg);
-        ASSERT_EQ(writer_test::run({"exiftool", "-q", "-overwrite_original", "-EXIF:Make=LumoraCam",
-                                    jpeg.string()})
-                      .exitCode,
-                  0);
         const fs::path photo = folder.path() / "IMG_0004.HEIC";
-        writer_test::makeHeif(jpeg, photo, HeifKind::heic);
-        fs::remove(jpeg);
+        ASSERT_NO_FATAL_FAILURE(makeCameraHeic(photo));
         const fs::path sidecar = kit::photos::sidecarPathFor(photo);
         std::vector<std::string> argv = {"exiftool",
                                          "-q",
@@ -286,16 +291,9 @@ TEST(HeifUnusualLayoutTest, EachLayoutIsEditedInPlaceOrKeepsTheSidecar) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TempFolder folder;
-        const fs::path jpeg = folder.path() / "source.jpg";
-        writer_test::makeMedia(jpeg);
         // No coordinate yet, so the new Exif outgrows its place and goes to the end of the file.
-        ASSERT_EQ(writer_test::run({"exiftool", "-q", "-overwrite_original", "-EXIF:Make=LumoraCam",
-                                    jpeg.string()})
-                      .exitCode,
-                  0);
         const fs::path photo = folder.path() / "IMG_0006.HEIC";
-        writer_test::makeHeif(jpeg, photo, HeifKind::heic);
-        fs::remove(jpeg);
+        ASSERT_NO_FATAL_FAILURE(makeCameraHeic(photo));
         std::string bytes = bytesOf(photo);
         row.change(bytes);
         std::ofstream(photo, std::ios::binary | std::ios::trunc) << bytes;

@@ -27,11 +27,8 @@ std::variant<SidecarFate, WriteError> sidecarFate(const fs::path& file, const Xm
     SidecarFate fate;
     const fs::path sidecar = sidecarPathFor(file);
     if (!isPresent(sidecar)) return fate;
-    initExiv2();
     Original original;
-    auto packet = readOriginal(sidecar, original);
-    if (auto* error = std::get_if<WriteError>(&packet)) return *error;
-    auto xmp = decodeSidecar(sidecar, std::get<std::string>(packet));
+    auto xmp = readSidecar(sidecar, original);
     if (auto* error = std::get_if<WriteError>(&xmp)) return *error;
     fate.carried = lumoraValuesIn(std::get<Exiv2::XmpData>(xmp));
     if (fate.carried.nothingElse) {

@@ -146,6 +146,13 @@ std::variant<std::string, WriteError> encodeSidecar(const fs::path& sidecar,
     return makeError(WriteErrorCode::ioFailure, "cannot encode " + sidecar.string());
 }
 
+std::variant<Exiv2::XmpData, WriteError> readSidecar(const fs::path& sidecar, Original& original) {
+    initExiv2();
+    auto packet = readOriginal(sidecar, original);
+    if (auto* error = std::get_if<WriteError>(&packet)) return *error;
+    return decodeSidecar(sidecar, std::get<std::string>(packet));
+}
+
 bool isPresent(const fs::path& file) {
     struct stat st {};
     return ::lstat(file.c_str(), &st) == 0;
@@ -157,11 +164,8 @@ std::variant<std::optional<Replacement>, WriteError> stageSidecarEdit(const fs::
                                                                       const XmpEdit& edit) {
     const fs::path sidecar = sidecarPathFor(file);
     if (!isPresent(sidecar)) return std::optional<Replacement>();
-    initExiv2();
     Original original;
-    auto packet = readOriginal(sidecar, original);
-    if (auto* error = std::get_if<WriteError>(&packet)) return *error;
-    auto xmp = decodeSidecar(sidecar, std::get<std::string>(packet));
+    auto xmp = readSidecar(sidecar, original);
     if (auto* error = std::get_if<WriteError>(&xmp)) return *error;
     try {
         edit(std::get<Exiv2::XmpData>(xmp));

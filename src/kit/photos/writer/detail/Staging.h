@@ -59,6 +59,9 @@ std::variant<Exiv2::XmpData, WriteError> decodeSidecar(const std::filesystem::pa
                                                        const std::string& packet);
 std::variant<std::string, WriteError> encodeSidecar(const std::filesystem::path& sidecar,
                                                     const Exiv2::XmpData& xmp);
+// The XMP of a sidecar that exists; `original` describes the file as it was read.
+std::variant<Exiv2::XmpData, WriteError> readSidecar(const std::filesystem::path& sidecar,
+                                                     Original& original);
 // Whether the name exists, as whatever kind of file.
 bool isPresent(const std::filesystem::path& file);
 // The file's sidecar with `edit` applied, staged to replace it; std::nullopt when the file has
