@@ -310,6 +310,51 @@ TEST(PhotoGridLoading, ShowsAfterFourHundredMicrosecondsOnlyWithAccess) {
     }
 }
 
+// Runs work at once, on the caller's stack: as a pool thread can finish work while the thread
+// that started it is still handing the same value to other subscribers. Delays stay on the
+// virtual clock.
+class InlineScheduler : public rx::Scheduler {
+public:
+    explicit InlineScheduler(std::shared_ptr<rx::VirtualTimeScheduler> clock)
+        : clock_(std::move(clock)) {}
+    Clock::time_point now() const override { return clock_->now(); }
+    rx::Disposable schedule(std::function<void()> work) override {
+        work();
+        return rx::Disposable();
+    }
+    rx::Disposable scheduleAfter(Duration delay, std::function<void()> work) override {
+        return clock_->scheduleAfter(delay, std::move(work));
+    }
+
+private:
+    std::shared_ptr<rx::VirtualTimeScheduler> clock_;
+};
+
+// The grid for a new filter can be ready before the news of the change reaches the loading
+// cover (the grid subscribed first, and its work ran at once). The cover still ends.
+TEST(PhotoGridLoading, EndsOnceTheGridIsThereWhicheverArrivesFirst) {
+    auto clock = std::make_shared<rx::VirtualTimeScheduler>();
+    auto context = std::make_shared<ScriptedContext>();
+    context->permission.onNext(PhotoLibraryPermission::authorized);
+    PhotoLibraryViewModel model(context, {}, std::make_shared<InlineScheduler>(clock), clock);
+    auto grid = model.section.subscribe([](const std::vector<PhotoGridSection>&) {});
+    auto observer = clock->createObserver<bool>();
+    auto loading = model.loadingContent.subscribe(observer.asObserver());
+    context->fetches.onNext({});
+    clock->advanceBy(1ms);
+    // An empty fetch never resolves for a location filter: that grid stays loading...
+    model.setFilter(AssetFilter::gpsOnly);
+    clock->advanceBy(1ms);
+    // ...and the grid of all photos is there at once, before the cover hears of the change.
+    model.setFilter(AssetFilter::all);
+    clock->advanceBy(1ms);
+    const auto shown = observer.values();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_FALSE(shown.back()) << ::testing::PrintToString(shown);
+    grid.dispose();
+    loading.dispose();
+}
+
 // While the library indexes, the grid says how far it has come, in the user's language and with
 // plain digits; otherwise it shows nothing. The same progress twice is no news.
 TEST(PhotoGridIndexing, SaysHowFarIndexingHasComeOnlyWhileScanning) {

@@ -202,26 +202,40 @@ PhotoLibraryViewModel::PhotoLibraryViewModel(std::shared_ptr<PhotoLibraryUseCase
                             .catchAndReturn(std::nullopt)
                             .observeOn(main);
 
+    // The album and filter a grid shows, by the album's identifier.
+    using Shown = std::pair<std::string, AssetFilter>;
+    using AlbumFetch = std::pair<std::string, FetchResultCollection>;
+    using GridRequest = std::pair<Shown, FetchResultCollection>;
+    using Grid = std::pair<Shown, std::vector<LazyAsset>>;
     const auto fetch =
         album
             .flatMapLatest([context](const kit::photos::AssetCollection& collection) {
-                return context->collectionAssets(collection);
+                const std::string id = collection.localIdentifier;
+                return context->collectionAssets(collection)
+                    .map([id](const FetchResultCollection& result) {
+                        return AlbumFetch{id, result};
+                    });
             })
             .shareReplay(1);
-    using FetchAndFilter = std::pair<FetchResultCollection, AssetFilter>;
-    const auto sections =
+    const auto grids =
         rx::combineLatest(fetch, effectiveFilter,
-                          [](const FetchResultCollection& collection, AssetFilter filter) {
-                              return FetchAndFilter{collection, filter};
+                          [](const AlbumFetch& fetched, AssetFilter filter) {
+                              return GridRequest{{fetched.first, filter}, fetched.second};
                           })
-            .flatMapLatest([background](const FetchAndFilter& pair) {
-                return gridItems(pair.first, pair.second, background);
+            .flatMapLatest([background](const GridRequest& request) {
+                const Shown shown = request.first;
+                return gridItems(request.second, shown.second, background)
+                    .map([shown](const std::vector<LazyAsset>& items) {
+                        return Grid{shown, items};
+                    });
             })
-            .map([selectionRelay, currentSelection, context,
-                  main](const std::vector<LazyAsset>& items) {
+            .shareReplay(1);
+    const auto sections =
+        grids
+            .map([selectionRelay, currentSelection, context, main](const Grid& shownGrid) {
                 PhotoGridSection grid;
-                grid.items.reserve(items.size());
-                for (const LazyAsset& item : items)
+                grid.items.reserve(shownGrid.second.size());
+                for (const LazyAsset& item : shownGrid.second)
                     grid.items.push_back(
                         makeCell(item, selectionRelay, currentSelection, context, main));
                 return std::vector<PhotoGridSection>{std::move(grid)};
@@ -248,10 +262,24 @@ PhotoLibraryViewModel::PhotoLibraryViewModel(std::shared_ptr<PhotoLibraryUseCase
             .distinctUntilChanged()
             .observeOn(main);
 
+    // Loading while the grid shows another album or filter than the one asked for. Compared,
+    // not sequenced: the request and the grid reach this point on different background threads,
+    // in either order.
+    const auto asked =
+        rx::combineLatest(album.map([](const kit::photos::AssetCollection& collection) {
+            return collection.localIdentifier;
+        }),
+                          effectiveFilter, [](const std::string& id, AssetFilter filter) {
+                              return Shown{id, filter};
+                          });
+    const auto shown = grids.map([](const Grid& grid) { return std::optional<Shown>(grid.first); })
+                           .catchAndReturn(std::nullopt)
+                           .startWith(std::optional<Shown>());
     const auto loading =
-        rx::merge({effectiveFilter.map([](AssetFilter) { return true; }),
-                   album.map([](const kit::photos::AssetCollection&) { return true; }),
-                   sections.map([](const std::vector<PhotoGridSection>&) { return false; })})
+        rx::combineLatest(asked, shown,
+                          [](const Shown& wanted, const std::optional<Shown>& current) {
+                              return current != wanted;
+                          })
             .distinctUntilChanged()
             .shareReplay(1)
             // Latest wins: content that arrives within the delay cancels the pending true.
