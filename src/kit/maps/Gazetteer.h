@@ -1,7 +1,8 @@
 // The compiled gazetteer of populated places: name completion, lookup by id, the place a
 // coordinate belongs to, and the biggest places in a region. Thread-safe: one read-only
-// connection shared behind a lock. Calls take microseconds once warm; the first completion and
-// the first reverse lookup each load an in-memory index (tens of milliseconds).
+// connection shared behind a lock. Calls take microseconds once warm; the first completion
+// that looks for typos and the first reverse lookup each load an in-memory index (a few to tens
+// of milliseconds).
 #pragma once
 
 #include <cstdint>

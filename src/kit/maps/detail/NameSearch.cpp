@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <map>
-#include <numeric>
+#include <ranges>
 #include <set>
 #include <unordered_map>
 
@@ -95,8 +95,6 @@ public:
             tailRanks.push_back(std::uint32_t(sqlite3_column_int64(all.get(), 2)));
         }
         offsets_.push_back(std::uint32_t(text_.size()));
-        byStart_.resize(ids_.size());
-        std::iota(byStart_.begin(), byStart_.end(), 0u);
         byEnd_.assign(ids_.size(), 0);
         for (std::uint32_t i = 0; i < tailRanks.size(); ++i)
             if (tailRanks[i] < byEnd_.size()) byEnd_[tailRanks[i]] = i;
@@ -117,10 +115,12 @@ public:
             if (candidate.size() + 4 < whole.size() || candidate.size() > whole.size() + 4) return;
             if (withinOneEdit(codePoints(candidate), query)) out.push_back(ids_[i]);
         };
-        auto from = std::lower_bound(
-            byStart_.begin(), byStart_.end(), start,
-            [this](std::uint32_t i, const std::string& s) { return key(i) < std::string_view(s); });
-        for (; from != byStart_.end() && key(*from).starts_with(start); ++from) consider(*from);
+        // The keys are stored in byte order, so their positions are the order by start.
+        const auto positions = std::views::iota(std::uint32_t(0), std::uint32_t(ids_.size()));
+        for (auto from = std::ranges::partition_point(
+                 positions, [&](std::uint32_t i) { return key(i) < std::string_view(start); });
+             from != positions.end() && key(*from).starts_with(start); ++from)
+            consider(*from);
         const auto reversedLess = [](std::string_view x, std::string_view y) {
             return std::lexicographical_compare(x.rbegin(), x.rend(), y.rbegin(), y.rend());
         };
@@ -139,7 +139,6 @@ private:
     std::string text_;
     std::vector<std::uint32_t> offsets_;
     std::vector<std::int64_t> ids_;
-    std::vector<std::uint32_t> byStart_;
     std::vector<std::uint32_t> byEnd_;
 };
 
