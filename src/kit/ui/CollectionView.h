@@ -1,10 +1,12 @@
 // A grid of equally sized cells that flows left to right and wraps, grouped in sections with
 // optional header text, and the adapter that binds a stream of sections to it. Only the rows in
 // view (and a row either side) have cells, reused as the grid scrolls; updates keep each visible
-// identity's cell. Main thread only.
+// identity's cell. The keyboard moves a focus ring over the items (arrows, Shift+arrows, Space,
+// Ctrl+A) and reports each request to the screen, which owns the selection. Main thread only.
 #pragma once
 
 #include <QMargins>
+#include <QPointer>
 #include <QScrollArea>
 #include <functional>
 #include <map>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "kit/ui/CollectionKeys.h"
 #include "kit/ui/SectionModel.h"
 #include "rx/Disposable.h"
 #include "rx/Observable.h"
@@ -51,9 +54,21 @@ public:
     // Cells currently made, visible or pooled: bounded by the rows in view, not the items.
     int cellCount() const;
 
+    // The item the keyboard is on; it follows its identity through updates. A click moves it.
+    std::optional<IndexPath> focusedIndexPath() const { return focused_; }
+    // Also the anchor of the next Shift+arrow. Scrolls the item into view; none hides the ring.
+    void setFocusedIndexPath(std::optional<IndexPath> path);
+    // Called after the focus moved, for every key the view takes.
+    std::function<void(const CollectionKeyIntent&)> onKeyIntent;
+    // Drawn over the focused cell while the view has the keyboard and was last driven by it.
+    QWidget* focusRing() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct Live {
@@ -74,6 +89,13 @@ private:
     void placeCells(bool update, bool animated);
     void recycle(Live& live);
     const Item* itemAt(const IndexPath& path) const;
+    // The path an arrow key leads to from `from`; `from` itself at an edge.
+    IndexPath step(const IndexPath& from, int key) const;
+    std::optional<IndexPath> firstItem() const;
+    // Keeps the anchor.
+    void moveFocus(std::optional<IndexPath> path);
+    void report(CollectionKeyIntent::Kind kind);
+    void updateFocusRing();
 
     QWidget* content_;
     std::vector<Section> sections_;
@@ -87,17 +109,28 @@ private:
     Cell* pressed_ = nullptr;
     bool inLayout_ = false;
     int cellCount_ = 0;
+    QWidget* ring_ = nullptr;
+    std::optional<IndexPath> focused_;
+    std::optional<IndexPath> anchor_;
+    QString focusedIdentity_;
+    QString anchorIdentity_;
+    // A click hides the ring until the keyboard is used again.
+    bool keyboardDriven_ = false;
 };
 
 class CollectionAdapter {
 public:
     CollectionAdapter(CollectionView* collection, rx::Observable<std::vector<Section>> sections,
                       bool animated = false);
+    // Also hands the view's key requests to `keys` while the adapter lives.
+    CollectionAdapter(CollectionView* collection, rx::Observable<std::vector<Section>> sections,
+                      std::function<void(const CollectionKeyIntent&)> keys, bool animated = false);
     ~CollectionAdapter();
     CollectionAdapter(const CollectionAdapter&) = delete;
     CollectionAdapter& operator=(const CollectionAdapter&) = delete;
 
 private:
+    QPointer<CollectionView> collection_;
     rx::Disposable subscription_;
 };
 
