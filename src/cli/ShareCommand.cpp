@@ -1,7 +1,5 @@
 #include "ShareCommand.h"
 
-#include <sys/stat.h>
-
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -10,7 +8,6 @@
 #include <fstream>
 
 #include "InstanceChannel.h"
-#include "kit/photos/detail/MediaProbe.h"
 #include "lumora/Library/OpeningLinkHandler.h"
 
 namespace fs = std::filesystem;
@@ -30,40 +27,12 @@ constexpr std::string_view kDetails =
     "line.\n";
 static_assert(OpeningLinkHandler::maxSharedImages == 10'000, "the help text names the limit");
 
-std::int64_t modificationMs(const struct stat& info) {
-    return (static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec) /
-           1'000'000;
-}
-
 }  // namespace
 
 namespace cli {
 
 const Command kShareCommand = {
     "share", "share FILE…", "Open photo files in Lumora to edit their location or date", runShare};
-
-std::optional<SharedImageInfo> sharedImageInfo(const fs::path& file, std::string* error) {
-    const auto fail = [error](std::string reason) -> std::optional<SharedImageInfo> {
-        if (error) *error = std::move(reason);
-        return std::nullopt;
-    };
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return fail("no such file");
-    if (!S_ISREG(info.st_mode)) return fail("not a regular file");
-    if (!std::ifstream(file, std::ios::binary)) return fail("cannot be read");
-
-    const std::string name = file.stem().string();
-    // The link separates descriptors with "," and name from date with "*".
-    if (name.empty() || name.find_first_of("*,") != std::string::npos) {
-        return fail("its name cannot be carried in a lumora:// link (it holds ',' or '*')");
-    }
-    fs::path sidecar = file;
-    sidecar += ".xmp";
-    const auto probed = kit::photos::detail::probe(file, sidecar);
-    const std::int64_t ms = probed.creationMs.value_or(modificationMs(info));
-    return SharedImageInfo{name,
-                           std::chrono::system_clock::time_point(std::chrono::milliseconds(ms))};
-}
 
 std::string shareUrl(const std::vector<SharedImageInfo>& images) {
     std::string list;

@@ -9,17 +9,15 @@
 #include <vector>
 
 #include "Command.h"
+#include "lumora/Library/SharedFiles.h"
 #include "lumora/Models/SharedImageInfo.h"
 
 namespace cli {
 
 extern const Command kShareCommand;  // share FILE…
 
-// The descriptor of one file: its name without the extension and its capture date as the
-// library index dates it (the file's metadata, else its modification time). None, with `error`
-// set, when the file cannot be read or its name cannot travel in a link.
-std::optional<SharedImageInfo> sharedImageInfo(const std::filesystem::path& file,
-                                               std::string* error);
+// As the window names a dropped file.
+using ::sharedImageInfo;
 
 // "lumora://share?assetIds=" and the descriptors joined by ",", percent-encoded.
 std::string shareUrl(const std::vector<SharedImageInfo>& images);

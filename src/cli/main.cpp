@@ -38,8 +38,8 @@ int runGalleryCommand(int argc, char** argv);
 
 // One line per command; the help text lists them in this order.
 const Command kCommands[] = {
-    {"gallery", "gallery OUTDIR [NAME-PREFIX]", "Render every screen of the app to PNG files",
-     runGalleryCommand},
+    {"gallery", "gallery [--dark] OUTDIR [NAME-PREFIX]",
+     "Render every screen of the app to PNG files", runGalleryCommand},
     cli::kShareCommand,
     cli::kInfoCommand,
     cli::kSetLocationCommand,
@@ -162,6 +162,7 @@ int runWindow(int argc, char** argv) {
                      qPrintable(InstanceChannel::socketName()), error.c_str());
     }
 
+    delegate.followAppearance();
     kit::ui::Window& window = delegate.makeWindow();
 
     // LUMORA_SNAPSHOT=file.png renders the first frame to a file and quits: a look at the window

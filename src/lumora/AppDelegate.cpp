@@ -13,6 +13,8 @@
 #include "kit/services/StoreReview.h"
 #include "kit/services/UserDefaults.h"
 #include "kit/services/XdgDirs.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/DesktopAppearance.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/Strings.h"
 #include "kit/ui/TopViewController.h"
@@ -23,6 +25,7 @@
 #include "lumora/Analytics/DeviceIdentifier.h"
 #include "lumora/Library/AppStoreReview.h"
 #include "lumora/Library/OpeningLinkHandler.h"
+#include "lumora/Library/SharedFiles.h"
 #include "lumora/Logger/SLogger.h"
 #include "lumora/Platform/AssetsProcessor/AssetsProcessor.h"
 #include "lumora/Platform/ImageStore/ImageStore.h"
@@ -189,13 +192,65 @@ kit::ui::Window& AppDelegate::makeWindow() {
     window_ = std::make_unique<kit::ui::Window>();
     window_->setWindowTitle(QStringLiteral("Lumora"));
     window_->resize(900, 640);
+    if (auto defaults = dependencyContainer_->resolve<kit::services::UserDefaults>()) {
+        std::weak_ptr<kit::services::UserDefaults> store = defaults.value();
+        if (const auto frame = defaults.value()->string(windowFrameSetting))
+            window_->restoreFrameState(*frame);
+        window_->setOnClose([store, window = window_.get()] {
+            if (const auto kept = store.lock())
+                kept->setString(windowFrameSetting, window->frameState());
+        });
+    }
     QString error;
     if (auto storyboard = loadAppStoryboard(dependencyContainer_.get(), &error))
         window_->setRootViewController(storyboard->instantiateInitialViewController());
     else
         SLogger::error("Cannot load the storyboard: " + error.toStdString());
+    window_->setOnFilesDropped(
+        [this](std::vector<std::filesystem::path> files) { filesDropped(files); });
     window_->makeKeyAndVisible();
     return *window_;
+}
+
+void AppDelegate::followAppearance() {
+    std::optional<kit::ui::Appearance> chosen;
+    if (auto defaults = dependencyContainer_->resolve<kit::services::UserDefaults>()) {
+        if (const auto name = defaults.value()->string(appearanceSetting))
+            chosen = kit::ui::appearanceNamed(*name);
+    }
+    const auto appearance = chosen.value_or(kit::ui::desktopAppearance());
+    kit::ui::applyAppearance(appearance);
+    SLogger::debug(std::string("Appearance: ") +
+                   (appearance == kit::ui::Appearance::dark ? "dark" : "light") +
+                   (chosen ? " (setting)" : " (desktop)"));
+}
+
+void AppDelegate::filesDropped(const std::vector<std::filesystem::path>& files) {
+    std::vector<std::filesystem::path> folders;
+    if (auto library = dependencyContainer_->resolve<kit::photos::PhotoLibrary>())
+        folders = library.value()->grantedFolders();
+    const DroppedFiles dropped = sortDroppedFiles(files, folders);
+    SLogger::info([&] {
+        return "Files dropped: " + std::to_string(files.size()) + ", taken " +
+               std::to_string(dropped.images.size()) + ", outside the library " +
+               std::to_string(dropped.outsideLibrary.size()) + ", not photos " +
+               std::to_string(dropped.notMedia.size());
+    });
+    if (!dropped.images.empty()) {
+        if (auto repository = dependencyContainer_->resolve<OpeningActionRepositoryType>())
+            repository.value()->setAction(OpeningLinkHandler::preselectAssets(dropped.images));
+    }
+    if (const auto message = droppedFilesMessage(dropped)) {
+        auto* top = topViewController();
+        if (!top) return;
+        auto alert = std::make_shared<kit::ui::AlertController>(
+            QString::fromStdString(kit::ui::localized("DROP_NOT_TAKEN")),
+            QString::fromStdString(*message));
+        alert->addAction({QString::fromStdString(kit::ui::localized("OK")),
+                          kit::ui::AlertActionStyle::cancel,
+                          {}});
+        top->present(alert, true);
+    }
 }
 
 kit::ui::ViewController* AppDelegate::topViewController(kit::ui::ViewController* from) const {

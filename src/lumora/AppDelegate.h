@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace di {
 class Container;
@@ -47,6 +48,18 @@ public:
     static constexpr const char* analyticsApiKeySetting = "analyticsApiKey";
     static constexpr const char* analyticsEndpointSetting = "analyticsEndpoint";
     static constexpr const char* remoteConfigUrlSetting = "remoteConfigURL";
+    // "light" or "dark"; anything else, or nothing, follows the desktop.
+    static constexpr const char* appearanceSetting = "appearance";
+    // The window's size and place when it was last closed.
+    static constexpr const char* windowFrameSetting = "windowFrame";
+
+    // Light or dark as the settings or else the desktop ask; before makeWindow(), since views
+    // take their colours when they are made.
+    void followAppearance();
+
+    // Photos and videos dropped on the window become the editor's selection, as a shared link's
+    // do; the user hears which files were not taken and why.
+    void filesDropped(const std::vector<std::filesystem::path>& files);
 
 private:
     std::shared_ptr<di::Container> dependencyContainer_;

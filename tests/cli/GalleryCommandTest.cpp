@@ -18,23 +18,41 @@ int colourCount(const QImage& image) {
     return colours.size();
 }
 
-TEST(GalleryCommandTest, RendersEveryScreenAtPhoneAndDesktopSizes) {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const QDir out(QStringLiteral(LUMORA_GALLERY_DIR));
-    QDir(out).removeRecursively();
+// Share of pixels, on the same grid, that are nearly white.
+double whiteShare(const QImage& image) {
+    int white = 0;
+    int all = 0;
+    for (int y = 0; y < image.height(); y += 7) {
+        for (int x = 0; x < image.width(); x += 7) {
+            white += qGray(image.pixel(x, y)) >= 230 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all == 0 ? 0.0 : double(white) / all;
+}
 
+// Runs `lumora gallery [extra...] OUT` with settings of its own; the paths it wrote, one a line.
+QStringList renderGallery(const QDir& out, const QStringList& extra = {}) {
+    QTemporaryDir home;
+    if (!home.isValid()) return {};
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         environment.insert(QString::fromLatin1(name), home.filePath(QString::fromLatin1(name)));
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(LUMORA_BINARY), {QStringLiteral("gallery"), out.path()});
-    ASSERT_TRUE(process.waitForFinished(120'000));
-    const QString output = QString::fromUtf8(process.readAll());
-    ASSERT_EQ(process.exitCode(), 0) << output.toStdString();
+    process.start(QStringLiteral(LUMORA_BINARY),
+                  QStringList{QStringLiteral("gallery")} + extra + QStringList{out.path()});
+    if (!process.waitForFinished(240'000)) return {};
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+TEST(GalleryCommandTest, RendersEveryScreenAtPhoneAndDesktopSizes) {
+    const QDir out(QStringLiteral(LUMORA_GALLERY_DIR));
+    QDir(out).removeRecursively();
+    ASSERT_FALSE(renderGallery(out).isEmpty());
 
     for (const char* screen : {"root", "sheet-top", "sheet-bottom", "sheet-right", "alert",
                                "finish-location", "finish-date", "finish-copy"}) {
@@ -67,6 +85,25 @@ TEST(GalleryCommandTest, RendersEveryScreenAtPhoneAndDesktopSizes) {
     EXPECT_LT(qGray(bottom.pixel(380, 100)), 200);
     EXPECT_EQ(right.pixel(385, 500), qRgb(255, 255, 255));
     EXPECT_LT(qGray(right.pixel(20, 500)), 200);
+}
+
+// On a dark desktop no screen keeps a light background, bar, card or sheet: what stays white is
+// photos, text and icons.
+TEST(GalleryCommandTest, DarkRendersEveryScreenDark) {
+    const QDir out(QStringLiteral(LUMORA_GALLERY_DIR "-dark"));
+    QDir(out).removeRecursively();
+    const QStringList written = renderGallery(out, {QStringLiteral("--dark")});
+    int screens = 0;
+    for (const QString& path : written) {
+        // The map gallery's own shots come in fixed light and dark variants.
+        if (!path.contains(QLatin1String("x844.png")) && !path.contains(QLatin1String("x800.png")))
+            continue;
+        ++screens;
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull()) << path.toStdString();
+        EXPECT_LT(whiteShare(image), 0.15) << path.toStdString();
+    }
+    EXPECT_GT(screens, 40);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "kit/ui/Animation.h"
+#include "kit/ui/Colors.h"
 #include "kit/ui/Transitioning.h"
 #include "kit/ui/View.h"
 
@@ -92,10 +93,20 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xF2, 0xF2, 0xF7));
+        painter.setBrush(namedColor(currentAppearance() == Appearance::dark
+                                        ? "tertiarySystemBackground"
+                                        : "secondarySystemBackground"));
         painter.drawRoundedRect(rect(), 14, 14);
     }
 };
+
+QString cssColor(const QColor& color) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
 
 QPushButton* actionButton(const AlertAction& action, QWidget* parent) {
     auto* button = new QPushButton(action.title, parent);
@@ -103,14 +114,14 @@ QPushButton* actionButton(const AlertAction& action, QWidget* parent) {
     button->setMinimumHeight(44);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
-    QString color = QStringLiteral("#007AFF");
+    QString color = namedColor("systemBlue").name();
     QString weight = QStringLiteral("normal");
-    if (action.style == AlertActionStyle::destructive) color = QStringLiteral("#FF3B30");
+    if (action.style == AlertActionStyle::destructive) color = namedColor("systemRed").name();
     if (action.style == AlertActionStyle::cancel) weight = QStringLiteral("bold");
     button->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; border-top: 1px solid #C6C6C8; color: %1;"
+        QStringLiteral("QPushButton { border: none; border-top: 1px solid %3; color: %1;"
                        " font-size: 17px; font-weight: %2; background: transparent; }")
-            .arg(color, weight));
+            .arg(color, weight, cssColor(namedColor("separator"))));
     return button;
 }
 

@@ -26,6 +26,7 @@ public:
     AlertController(QString title, QString message);
 
     QString alertTitle() const { return title_; }
+    QString alertMessage() const { return message_; }
     QString message() const { return message_; }
     void addAction(AlertAction action);
     const std::vector<AlertAction>& actions() const { return actions_; }

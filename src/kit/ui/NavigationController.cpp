@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kit/ui/Animation.h"
+#include "kit/ui/Colors.h"
 #include "kit/ui/View.h"
 #include "kit/ui/detail/NavigationBar.h"
 #include "kit/ui/detail/ViewControllerPrivate.h"
@@ -24,7 +25,18 @@ protected:
 
 }  // namespace
 
-NavigationController::NavigationController(ViewControllerPtr root) {
+NavigationBarAppearance NavigationBarAppearance::standard() {
+    NavigationBarAppearance appearance;
+    if (currentAppearance() == Appearance::dark) {
+        appearance.backgroundColor = namedColor("secondarySystemBackground");
+        appearance.titleColor = namedColor("label");
+        appearance.shadowColor = namedColor("separator");
+    }
+    return appearance;
+}
+
+NavigationController::NavigationController(ViewControllerPtr root)
+    : appearance_(NavigationBarAppearance::standard()) {
     if (root) {
         root->willMove(this);
         detail::ViewControllerPrivate::of(*root).parent = this;

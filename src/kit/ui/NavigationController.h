@@ -24,6 +24,9 @@ struct NavigationBarAppearance {
     double titleSize = 17;
 
     bool operator==(const NavigationBarAppearance&) const = default;
+
+    // The default bar in the current light or dark appearance.
+    static NavigationBarAppearance standard();
 };
 
 class NavigationController : public ViewController {

@@ -1,5 +1,14 @@
 #include "kit/ui/Window.h"
 
+#include <QByteArray>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+
+#include "kit/ui/Colors.h"
 #include "kit/ui/detail/FillParent.h"
 #include "kit/ui/detail/ViewControllerPrivate.h"
 
@@ -9,8 +18,55 @@ Window::Window(QWidget* parent) : QWidget(parent) {
     resize(390, 844);
     setAutoFillBackground(true);
     QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
+    p.setColor(QPalette::Window, namedColor("systemBackground"));
     setPalette(p);
+}
+
+std::string Window::frameState() const {
+    return saveGeometry().toBase64().toStdString();
+}
+
+bool Window::restoreFrameState(const std::string& state) {
+    const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(state),
+                                                    QByteArray::AbortOnBase64DecodingErrors);
+    return !bytes.isEmpty() && restoreGeometry(bytes);
+}
+
+namespace {
+
+std::vector<std::filesystem::path> localFiles(const QMimeData* data) {
+    std::vector<std::filesystem::path> files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) files.emplace_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    return files;
+}
+
+}  // namespace
+
+void Window::setOnFilesDropped(std::function<void(std::vector<std::filesystem::path>)> onDropped) {
+    onFilesDropped_ = std::move(onDropped);
+    setAcceptDrops(static_cast<bool>(onFilesDropped_));
+}
+
+void Window::dragEnterEvent(QDragEnterEvent* event) {
+    if (onFilesDropped_ && !localFiles(event->mimeData()).empty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Window::dropEvent(QDropEvent* event) {
+    auto files = localFiles(event->mimeData());
+    if (!onFilesDropped_ || files.empty()) return event->ignore();
+    event->acceptProposedAction();
+    onFilesDropped_(std::move(files));
+}
+
+void Window::closeEvent(QCloseEvent* event) {
+    if (onClose_) onClose_();
+    QWidget::closeEvent(event);
 }
 
 Window::~Window() {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "kit/ui/Colors.h"
 #include "kit/ui/View.h"
 
 namespace kit::ui::detail {
@@ -48,7 +49,7 @@ void BarButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor color = tintColor(this);
-    if (!isEnabled()) color = QColor(0xC7, 0xC7, 0xCC);
+    if (!isEnabled()) color = namedColor("systemGray3");
     if (isDown()) color.setAlphaF(0.4);
     if (!icon().isNull()) {
         const QSize iconSize(22, 22);

@@ -7,6 +7,7 @@
 #include "di/Container.h"
 #include "kit/maps/view/OfflineSnapshotter.h"
 #include "kit/maps/view/TileService.h"
+#include "kit/ui/Colors.h"
 #include "lumora/Logger/SLogger.h"
 #include "lumora/Models/PlatformError.h"
 #include "rx/ThreadPoolScheduler.h"
@@ -68,6 +69,8 @@ void registerMapSnapshotterRepository(di::Container& container) {
                     options.tiles = tiles.value();
                 // A slow tile server delays a remembered place by a few seconds at most.
                 options.clock = rx::ThreadPoolScheduler::shared();
+                // Drawn like the map screen: dark on a dark desktop.
+                options.dark = kit::ui::currentAppearance() == kit::ui::Appearance::dark;
                 return std::make_shared<kit::maps::OfflineSnapshotter>(std::move(options));
             });
     }
