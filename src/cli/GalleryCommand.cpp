@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "di/Container.h"
 #include "gallery/EditingScreens.h"
@@ -16,6 +17,8 @@
 #include "gallery/SettingsScreens.h"
 #include "kit/maps/view/MapGallery.h"
 #include "kit/ui/AlertController.h"
+#include "kit/ui/Colors.h"
+#include "kit/ui/DesktopAppearance.h"
 #include "kit/ui/Gallery.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/TopViewController.h"
@@ -35,7 +38,7 @@ using kit::ui::Gallery;
 using kit::ui::ViewController;
 using kit::ui::ViewControllerPtr;
 
-// Stands in for the screens that will open as edge sheets: a white card with a heading and a
+// Stands in for the screens that will open as edge sheets: a plain card with a heading and a
 // few rows, enough to see the sheet's extent against the dimmed screen.
 class SampleSheetController : public ViewController {
 public:
@@ -45,7 +48,7 @@ public:
 protected:
     void loadView() override {
         auto* view = new QWidget;
-        kit::ui::setBackgroundColor(view, Qt::white);
+        kit::ui::setBackgroundColor(view, kit::ui::namedColor("tertiarySystemBackground"));
         auto* column = new QVBoxLayout(view);
         column->setContentsMargins(20, 20, 20, 20);
         column->setSpacing(14);
@@ -134,7 +137,7 @@ State finishScreen(AppDelegate& delegate, EditType edit) {
     return [&delegate, edit](const ViewControllerPtr& top, QSize) {
         auto container = delegate.dependencyContainer();
         container->registerInstance(std::make_shared<FinishViewModel::Configuration>(
-            FinishViewModel::Configuration{edit, {}}));
+            FinishViewModel::Configuration{edit, {}, {}}));
         QString error;
         auto storyboard = loadAppStoryboard(container.get(), &error);
         if (!storyboard) {
@@ -159,8 +162,15 @@ void addFinishScreens(Gallery& gallery, AppDelegate& delegate) {
 }  // namespace
 
 int runGallery(int argc, char** argv) {
+    // --dark renders every screen as a desktop in dark mode shows it.
+    bool dark = false;
+    if (argc > 1 && std::string_view(argv[1]) == "--dark") {
+        dark = true;
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: lumora gallery OUTDIR [NAME-PREFIX]\n");
+        std::fprintf(stderr, "usage: lumora gallery [--dark] OUTDIR [NAME-PREFIX]\n");
         return 2;
     }
     // Nothing is shown: without a display the offscreen platform still renders.
@@ -170,6 +180,7 @@ int runGallery(int argc, char** argv) {
     const QString outputDirectory = QString::fromLocal8Bit(argv[1]);
     // Timers run on the main thread as in the app; the captures come before any of them fires.
     rx::setMainScheduler(rx::MainThreadScheduler::instance());
+    kit::ui::applyAppearance(dark ? kit::ui::Appearance::dark : kit::ui::Appearance::light);
 
     // Settings, indexes and photos of its own: the gallery never touches the user's.
     gallery::SampleLibrary samples;
