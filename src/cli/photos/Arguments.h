@@ -35,7 +35,8 @@ Arguments parseArguments(std::span<char* const> arguments, std::span<const Optio
 std::optional<double> parseNumber(std::string_view text);
 
 // "YYYY-MM-DDTHH:MM[:SS[.fraction]]" with "T" or a space, then "Z", "±HH:MM", "±HHMM" or
-// "±HH", or nothing for the local time zone at that date.
+// "±HH", or nothing for the local time zone at that date (kit::text::parseIso8601); none for a
+// year the system clock cannot hold.
 std::optional<std::chrono::system_clock::time_point> parseDateTime(std::string_view text);
 
 // "2024-05-01T12:30:00+02:00" in the local time zone; milliseconds only when there are some.

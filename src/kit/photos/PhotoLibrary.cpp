@@ -1,23 +1,18 @@
 #include "kit/photos/PhotoLibrary.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <QtGlobal>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <future>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
-#include <variant>
 
 #include "kit/photos/WriterAdapter.h"
+#include "kit/photos/detail/ChangeStaging.h"
 #include "kit/photos/detail/Core.h"
+#include "kit/photos/detail/Folders.h"
 #include "kit/photos/detail/Query.h"
 #include "kit/photos/detail/Watcher.h"
 #include "kit/photos/detail/WorkQueue.h"
@@ -36,132 +31,6 @@ bool granted(AuthorizationStatus s) {
 AuthorizationStatus forLevel(AuthorizationStatus s, std::optional<AccessLevel> level) {
     if (!level && s == AuthorizationStatus::limited) return AuthorizationStatus::authorized;
     return s;
-}
-
-std::vector<fs::path> usableFolders(const std::vector<fs::path>& folders) {
-    std::vector<fs::path> result;
-    for (const fs::path& folder : folders) {
-        std::error_code ec;
-        fs::path canonical = fs::canonical(folder, ec);
-        if (ec || !fs::is_directory(canonical, ec)) continue;
-        if (::access(canonical.c_str(), R_OK | X_OK) != 0) continue;
-        if (std::find(result.begin(), result.end(), canonical) == result.end()) {
-            result.push_back(std::move(canonical));
-        }
-    }
-    return result;
-}
-
-LibraryError ioError(const std::string& what, const fs::path& path) {
-    return LibraryError::make(LibraryErrorCode::ioFailure,
-                              what + " " + path.string() + ": " + std::strerror(errno));
-}
-
-// Builds the file under a hidden name and renames it into the first free name, so a reader (and
-// the folder watcher) never meets a half-written file.
-std::variant<fs::path, LibraryError> writeNewFile(const fs::path& folder, const std::string& name,
-                                                  const std::function<bool(int fd)>& writeContent) {
-    std::string tmpl = (folder / ("." + name + ".XXXXXX")).string();
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) return ioError("cannot create a file in", folder);
-    const fs::path temp = tmpl;
-    const bool written = writeContent(fd) && ::fsync(fd) == 0;
-    ::fchmod(fd, 0644);
-    ::close(fd);
-    if (!written) {
-        LibraryError error = ioError("cannot write", temp);
-        ::unlink(temp.c_str());
-        return error;
-    }
-    const fs::path wanted = folder / name;
-    for (int n = 1;; ++n) {
-        fs::path candidate = wanted;
-        if (n > 1) {
-            candidate = folder / (wanted.stem().string() + " (" + std::to_string(n) + ")" +
-                                  wanted.extension().string());
-        }
-        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) ==
-            0) {
-            const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (dir >= 0) {
-                ::fsync(dir);
-                ::close(dir);
-            }
-            return candidate;
-        }
-        if (errno != EEXIST) {
-            LibraryError error = ioError("cannot name", candidate);
-            ::unlink(temp.c_str());
-            return error;
-        }
-    }
-}
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool copyFrom(const fs::path& source, int fd) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    std::vector<std::uint8_t> buffer(1 << 16);
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        if (!writeAll(fd, buffer.data(), static_cast<std::size_t>(n))) {
-            ok = false;
-            break;
-        }
-    }
-    ::close(in);
-    return ok;
-}
-
-// Network file systems tell inotify only of changes made through this machine.
-bool reportsChanges(const fs::path& folder) {
-    struct statfs fs {};
-    if (::statfs(folder.c_str(), &fs) != 0) return true;
-    switch (static_cast<std::uint32_t>(fs.f_type)) {
-        case 0x6969:      // NFS
-        case 0x517B:      // SMB
-        case 0xFF534D42:  // CIFS
-        case 0xFE534D42:  // SMB2
-        case 0x01021997:  // 9P
-        case 0x65735546:  // FUSE (sshfs, rclone and the like)
-        case 0x00C36400:  // Ceph
-        case 0x5346414F:  // AFS
-            return false;
-        default:
-            return true;
-    }
-}
-
-// The desktop's trash: $XDG_DATA_HOME/Trash, or .Trash and .Trash-UID at a volume's top.
-bool inTrash(const fs::path& path) {
-    std::string parent;
-    for (const fs::path& part : path) {
-        const std::string name = part.string();
-        if (name.starts_with(".Trash") || (parent == "Trash" && name == "files")) return true;
-        parent = name;
-    }
-    return false;
-}
-
-// A plain file name: no folders, nothing hidden, nothing empty.
-std::string safeName(const std::string& name) {
-    std::string base = fs::path(name).filename().string();
-    while (!base.empty() && base.front() == '.') base.erase(0, 1);
-    return base.empty() ? std::string("Untitled") : base;
 }
 
 }  // namespace
@@ -250,7 +119,7 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
         if (!watcher) return;
         for (const fs::path& folder : core->grantedFolders()) {
             watcher->watchRoot(folder);
-            if (!reportsChanges(folder)) {
+            if (!detail::reportsChanges(folder)) {
                 pollEvery(folder.string() + " is on a file system that reports no changes");
             }
         }
@@ -259,7 +128,7 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
     // On the queue. A granted folder renamed or moved keeps its grant at its new place, and its
     // photos keep their identifiers; one deleted or put in the trash takes its photos along.
     void grantedFolderMoved(const fs::path& from, const fs::path& to) {
-        if (to.empty() || inTrash(to)) {
+        if (to.empty() || detail::inTrash(to)) {
             options.log("kit::photos: the library folder " + from.string() + " was deleted");
         } else {
             std::vector<fs::path> grants = core->grantedFolders();
@@ -417,7 +286,7 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
             if (grant.scope == FolderGrant::Scope::wholeLibrary && asked.empty()) {
                 asked.push_back(options.picturesFolder);
             }
-            folders = usableFolders(asked);
+            folders = detail::usableFolders(asked);
             if (!folders.empty()) {
                 status = grant.scope == FolderGrant::Scope::wholeLibrary
                              ? AuthorizationStatus::authorized
@@ -437,141 +306,50 @@ struct PhotoLibrary::Impl : std::enable_shared_from_this<Impl> {
         }
     }
 
-    // Edits asked for while others are being prepared join them, so that a stream of
-    // one-photo edits is written as a batch and made durable together.
-    struct ChangeJob {
-        std::function<void(ChangeRequests&)> block;
-        std::function<void(std::optional<LibraryError>)> completion;
-        std::optional<LibraryError> error;
-        std::vector<std::size_t> writes;  // places among the batch's results
-    };
-    struct NewFile {
-        std::size_t write;  // place among the batch's results
-        std::string placeholder;
-    };
-    std::mutex changesMutex;
-    std::vector<ChangeJob> queuedChanges;  // under changesMutex
-    bool changesPosted = false;            // under changesMutex
+    detail::ChangeQueue changeQueue;
 
-    void queueChange(ChangeJob job) {
-        {
-            const std::lock_guard lock(changesMutex);
-            queuedChanges.push_back(std::move(job));
-            if (std::exchange(changesPosted, true)) return;
-        }
-        queue.post([this] { carryOutQueuedChanges(); });
-    }
-
-    std::vector<ChangeJob> takeQueuedChanges() {
-        const std::lock_guard lock(changesMutex);
-        if (queuedChanges.empty()) changesPosted = false;
-        return std::exchange(queuedChanges, {});
+    void queueChange(detail::ChangeJob job) {
+        if (changeQueue.add(std::move(job))) queue.post([this] { carryOutQueuedChanges(); });
     }
 
     // On the queue.
     void carryOutQueuedChanges() {
-        std::vector<ChangeJob> jobs;
-        std::vector<fs::path> touched;
-        std::unordered_map<std::string, std::string> newIds;
-        std::vector<NewFile> newFiles;
+        std::vector<detail::ChangeJob> jobs;
+        detail::StagedChanges staged;
         const auto batch = options.writer->beginBatch();
         // Those that arrive while the batch is prepared go with it.
-        for (auto more = takeQueuedChanges(); !more.empty(); more = takeQueuedChanges()) {
-            for (ChangeJob& job : more) {
+        for (auto more = changeQueue.take(); !more.empty(); more = changeQueue.take()) {
+            for (detail::ChangeJob& job : more) {
                 if (!granted(core->status())) {
                     job.error = LibraryError::make(LibraryErrorCode::accessDenied,
                                                    "The photo library has not been granted.");
                 } else {
                     ChangeRequests requests;
                     if (job.block) job.block(requests);
-                    job.error = prepare(requests, *batch, job.writes, touched, newFiles, newIds);
+                    job.error = detail::stageChanges(*core, requests, *batch, job.writes, staged);
                 }
                 jobs.push_back(std::move(job));
             }
         }
         const auto written = batch->commit();
-        for (ChangeJob& job : jobs) {
+        for (detail::ChangeJob& job : jobs) {
             for (const std::size_t write : job.writes) {
                 const auto& result = written.at(write);
                 if (result.error) {
                     if (!job.error) job.error = result.error;
                 } else {
-                    touched.push_back(result.path);
+                    staged.touched.push_back(result.path);
                 }
             }
         }
-        for (const NewFile& file : newFiles) {
+        for (const detail::NewFile& file : staged.newFiles) {
             const auto& result = written.at(file.write);
-            if (!result.error) newIds[result.path.string()] = file.placeholder;
+            if (!result.error) staged.newIds[result.path.string()] = file.placeholder;
         }
-        deliver(core->reindex(touched, true, newIds));
-        for (ChangeJob& job : jobs) {
+        deliver(core->reindex(staged.touched, true, staged.newIds));
+        for (detail::ChangeJob& job : jobs) {
             if (job.completion) job.completion(job.error);
         }
-    }
-
-    // Hands the requests' edits to `batch`, noting their places in `writes`; files made at once
-    // go to `touched`. The first request that cannot be made ends the job's list.
-    std::optional<LibraryError> prepare(const ChangeRequests& requests,
-                                        AssetFileWriter::Batch& batch,
-                                        std::vector<std::size_t>& writes,
-                                        std::vector<fs::path>& touched,
-                                        std::vector<NewFile>& newFiles,
-                                        std::unordered_map<std::string, std::string>& newIds) {
-        for (const AssetChangeRequest& change : requests.changes()) {
-            const auto path = core->pathOf(change.asset().localIdentifier);
-            if (!path || !core->isGranted(*path)) {
-                return LibraryError::make(LibraryErrorCode::assetNotFound,
-                                          "No asset " + change.asset().localIdentifier);
-            }
-            if (change.location()) {
-                writes.push_back(batch.setLocation(*path, *change.location()));
-                if (auto error = batch.failure(writes.back())) return error;
-            }
-            if (change.creationDate()) {
-                writes.push_back(batch.setCreationDate(*path, *change.creationDate()));
-                if (auto error = batch.failure(writes.back())) return error;
-            }
-        }
-        for (const AssetCreationRequest& creation : requests.creations()) {
-            const std::string& placeholder = creation.placeholderForCreatedAsset().localIdentifier;
-            if (creation.source() == AssetCreationRequest::Source::copyWithoutLocation) {
-                if (!core->isGranted(creation.file)) {
-                    return LibraryError::make(LibraryErrorCode::assetNotFound,
-                                              "Not in the library: " + creation.file.string());
-                }
-                writes.push_back(batch.createCopyWithoutLocation(creation.file));
-                if (auto error = batch.failure(writes.back())) return error;
-                newFiles.push_back({writes.back(), placeholder});
-                continue;
-            }
-            fs::path folder = creation.folder;
-            if (folder.empty()) {
-                const auto grants = core->grantedFolders();
-                if (!grants.empty()) folder = grants.front();
-            } else {
-                std::error_code ec;
-                folder = fs::weakly_canonical(folder, ec);
-            }
-            if (folder.empty() || !core->isGranted(folder)) {
-                return LibraryError::make(LibraryErrorCode::accessDenied,
-                                          "The folder is not part of the library.");
-            }
-            std::variant<fs::path, LibraryError> made;
-            if (creation.source() == AssetCreationRequest::Source::data) {
-                made = writeNewFile(folder, safeName(creation.filename), [&](int fd) {
-                    return writeAll(fd, creation.data.data(), creation.data.size());
-                });
-            } else {
-                made = writeNewFile(folder, safeName(creation.file.filename().string()),
-                                    [&](int fd) { return copyFrom(creation.file, fd); });
-            }
-            if (auto* e = std::get_if<LibraryError>(&made)) return *e;
-            const fs::path& path = std::get<fs::path>(made);
-            newIds[path.string()] = placeholder;
-            touched.push_back(path);
-        }
-        return std::nullopt;
     }
 };
 
@@ -603,7 +381,7 @@ void PhotoLibrary::addLimitedFolders(std::vector<fs::path> folders,
         const AuthorizationStatus status = impl->core->status();
         if (status == AuthorizationStatus::limited) {
             std::vector<fs::path> all = impl->core->grantedFolders();
-            for (fs::path& folder : usableFolders(folders)) {
+            for (fs::path& folder : detail::usableFolders(folders)) {
                 if (std::find(all.begin(), all.end(), folder) == all.end()) {
                     all.push_back(std::move(folder));
                 }

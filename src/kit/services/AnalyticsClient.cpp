@@ -1,3 +1,4 @@
+// Kept whole: one State owns queue, outbox and upload, whose ordering rules read best together.
 #include "kit/services/AnalyticsClient.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Kept whole: Core's members share one grant, index and scan lock; its helpers live in detail/.
 #include "kit/photos/detail/Core.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Kept whole: the path each kind of file takes for an edit or a copy; mechanisms live in detail/.
 #include "kit/photos/writer/MetadataWriter.h"
 
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <set>
 #include <string_view>
 
+#include "kit/files/DurableFile.h"
 #include "kit/photos/writer/WriteBatch.h"
 #include "kit/photos/writer/detail/ExivEdit.h"
 #include "kit/photos/writer/detail/HeifMetadata.h"
@@ -232,7 +234,7 @@ std::variant<StagedEdit, WriteError> editSidecar(const fs::path& file, const Xmp
                                  "keeps that program's version");
         }
         if (error != 0) return detail::ioError("cannot create", sidecar, error);
-        folders.push_back(detail::folderOf(sidecar));
+        folders.push_back(kit::files::folderOf(sidecar));
         return file;
     };
     return staged;

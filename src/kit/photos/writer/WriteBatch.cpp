@@ -9,6 +9,7 @@
 #include <set>
 #include <variant>
 
+#include "kit/files/DurableFile.h"
 #include "kit/photos/writer/detail/FlushTogether.h"
 #include "kit/photos/writer/detail/PendingFile.h"
 #include "kit/photos/writer/detail/StagedEdit.h"
@@ -99,8 +100,9 @@ struct WriteBatch::Impl {
         }
         std::vector<const std::pair<const fs::path, std::vector<Entry*>>*> folders;
         for (const auto& folder : byFolder) folders.push_back(&folder);
-        const auto folderFlushed = detail::flushTogether(
-            folders.size(), [&](std::size_t i) { return detail::flushFolder(folders[i]->first); });
+        const auto folderFlushed = detail::flushTogether(folders.size(), [&](std::size_t i) {
+            return kit::files::flushFolder(folders[i]->first);
+        });
         for (std::size_t i = 0; i < folders.size(); ++i) {
             if (folderFlushed[i] == 0) continue;
             for (Entry* entry : folders[i]->second) {

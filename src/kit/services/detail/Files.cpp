@@ -6,7 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
+
+#include "kit/files/DurableFile.h"
 
 namespace kit::services::detail {
 
@@ -28,22 +29,6 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-void syncDirectory(const std::filesystem::path& directory) {
-    const int fd =
-        ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-std::string randomSuffix() {
-    static thread_local std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string suffix;
-    for (int i = 0; i < 10; ++i) suffix += kAlphabet[generator() % (sizeof kAlphabet - 1)];
-    return suffix;
-}
-
 }  // namespace
 
 bool ensureDirectory(const std::filesystem::path& directory, mode_t mode) {
@@ -63,35 +48,10 @@ bool ensureDirectory(const std::filesystem::path& directory, mode_t mode) {
 
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode,
                          std::string* error) {
-    const auto directory = file.parent_path();
-    std::filesystem::path temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 5 && fd < 0; ++attempt) {
-        temporary = file;
-        temporary += ".tmp-" + randomSuffix();
-        // Created 0600 whatever the umask; fchmod gives the final mode before any byte lands.
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        if (error) *error = describeErrno("cannot create", temporary);
-        return false;
-    }
-    const bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ::close(fd);
-    if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
-        if (written) {
-            if (error) *error = describeErrno("cannot replace", file);
-        } else if (error) {
-            errno = savedErrno;
-            *error = describeErrno("cannot write", temporary);
-        }
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    syncDirectory(directory);
-    return true;
+    const int failed = kit::files::writeFile(file, bytes, mode);
+    if (failed != 0 && error)
+        *error = "cannot save " + file.string() + ": " + std::strerror(failed);
+    return failed == 0;
 }
 
 bool appendDurably(const std::filesystem::path& file, std::string_view bytes, mode_t mode,
@@ -139,7 +99,7 @@ std::filesystem::path moveAside(const std::filesystem::path& file) {
         target += ".corrupt." + std::to_string(n);
     }
     if (::rename(file.c_str(), target.c_str()) != 0) return {};
-    syncDirectory(file.parent_path());
+    kit::files::flushFolder(kit::files::folderOf(file));
     return target;
 }
 

@@ -15,9 +15,8 @@ namespace kit::services::detail {
 // `mode` from the start. An existing directory is left as it is.
 bool ensureDirectory(const std::filesystem::path& directory, mode_t mode);
 
-// Replaces `file` with `bytes`: a new file beside it with `mode`, written, flushed to disk and
-// renamed over the old one, then the folder is flushed. Readers see the old or the new content,
-// never a mix, even after a crash.
+// Replaces `file` with `bytes` and `mode` through kit::files::writeFile, so readers see the old
+// or the new content, never a mix, even after a crash; `error` says why it failed.
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode,
                          std::string* error = nullptr);
 

@@ -3,27 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 #include <set>
 
 namespace kit::photos::detail {
 
 namespace {
-
-std::mutex& xmpToolkitMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-// The XMP toolkit inside Exiv2 keeps global state; Exiv2 serialises it through this callback.
-void lockXmpToolkit(void* data, bool lock) {
-    auto* mutex = static_cast<std::mutex*>(data);
-    if (lock) {
-        mutex->lock();
-    } else {
-        mutex->unlock();
-    }
-}
 
 bool isXmpLocationKey(const Exiv2::Xmpdatum& datum) {
     const std::string key = datum.key();
@@ -91,16 +75,6 @@ void addValue(Exiv2::ExifData& exif, const char* key, Exiv2::TypeId type, const 
 }
 
 }  // namespace
-
-void initExiv2() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // Failures reach the caller as errors; Exiv2's own warnings would only be noise on stderr.
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize(lockXmpToolkit, &xmpToolkitMutex());
-        Exiv2::enableBMFF(true);
-    });
-}
 
 std::optional<LocalDate> localDateFor(std::chrono::system_clock::time_point date,
                                       std::chrono::minutes utcOffset) {

@@ -9,10 +9,9 @@
 #include <string>
 
 #include "kit/photos/writer/MetadataWriter.h"
+#include "kit/photos/writer/detail/ExivSetup.h"
 
 namespace kit::photos::detail {
-
-void initExiv2();
 
 // A date as the wall time at one UTC offset, in the spellings EXIF and XMP use.
 struct LocalDate {

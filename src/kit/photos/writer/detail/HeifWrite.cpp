@@ -65,7 +65,7 @@ StagedEdit removingSidecar(StagedEdit edit, Original sidecar) {
         if (::unlink(sidecar.named.c_str()) != 0 && errno != ENOENT) {
             return ioError("cannot remove", sidecar.named, errno);
         }
-        folders.push_back(folderOf(sidecar.named));
+        folders.push_back(kit::files::folderOf(sidecar.named));
         return result;
     };
     return edit;

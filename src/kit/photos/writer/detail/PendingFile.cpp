@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/sendfile.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -98,19 +97,6 @@ std::variant<fs::path, WriteError> resolved(const fs::path& file) {
 
 }  // namespace
 
-fs::path folderOf(const fs::path& file) {
-    const fs::path parent = file.parent_path();
-    return parent.empty() ? fs::path(".") : parent;
-}
-
-int flushFolder(const fs::path& folder) {
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return errno;
-    const int result = ::fsync(dirFd) == 0 ? 0 : errno;
-    ::close(dirFd);
-    return result;
-}
-
 void setBeforeReplaceHook(std::function<void(const fs::path&)> hook) {
     const std::lock_guard lock(hookMutex);
     beforeReplaceHook = std::move(hook);
@@ -187,78 +173,43 @@ std::variant<std::string, WriteError> readOriginal(const fs::path& file, Origina
 
 std::variant<std::unique_ptr<PendingFile>, WriteError> PendingFile::create(
     const fs::path& destination) {
-    // Hidden, so no photo tool lists a half-written file; shortened, so a long name still fits.
-    const std::string base = destination.filename().string().substr(0, 200);
-    const std::string pattern = (folderOf(destination) / ("." + base + ".XXXXXX")).string();
-    std::vector<char> temp(pattern.begin(), pattern.end());
-    temp.push_back('\0');
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return ioError("cannot create a file beside", destination, errno);
-    return std::unique_ptr<PendingFile>(new PendingFile(destination, fs::path(temp.data()), fd));
-}
-
-PendingFile::~PendingFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(temp_.c_str());
+    auto file = kit::files::DurableFile::createBeside(destination);
+    if (const int* error = std::get_if<int>(&file)) {
+        return ioError("cannot create a file beside", destination, *error);
+    }
+    return std::unique_ptr<PendingFile>(
+        new PendingFile(destination, std::get<kit::files::DurableFile>(std::move(file))));
 }
 
 std::optional<WriteError> PendingFile::write(std::span<const std::byte> bytes) {
-    const auto* data = reinterpret_cast<const char*>(bytes.data());
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return ioError("cannot write", destination_, errno);
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    if (const int error = file_.write(bytes)) return ioError("cannot write", destination_, error);
     return std::nullopt;
 }
 
 std::optional<WriteError> PendingFile::copyRange(int sourceFd, std::uint64_t offset,
                                                  std::uint64_t length) {
-    auto from = static_cast<off_t>(offset);
-    while (length > 0) {
-        const std::size_t chunk =
-            static_cast<std::size_t>(std::min<std::uint64_t>(length, 1 << 30));
-        ssize_t n = ::copy_file_range(sourceFd, &from, fd_, nullptr, chunk, 0);
-        // Across file systems (or where the kernel has no such call) the bytes go through here.
-        if (n < 0 &&
-            (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-            n = ::sendfile(fd_, sourceFd, &from, chunk);
-        }
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return ioError("cannot write", destination_, errno);
-        }
-        if (n == 0) return ioError("cannot write", destination_, EIO);  // the source ended early
-        length -= static_cast<std::uint64_t>(n);
+    if (const int error = file_.copyFrom(sourceFd, offset, length)) {
+        return ioError("cannot write", destination_, error);
     }
     return std::nullopt;
 }
 
 int PendingFile::seal(const struct stat& like, const fs::path& attributesFrom) {
-    if (fd_ < 0) return 0;
-    if (::fchmod(fd_, like.st_mode & 07777) != 0) return errno;
+    const int fd = file_.fd();
+    if (fd < 0) return 0;
+    if (::fchmod(fd, like.st_mode & 07777) != 0) return errno;
     // Only root may give a file away; for everyone else the owner is already theirs.
-    if (::fchown(fd_, like.st_uid, like.st_gid) != 0 && errno != EPERM) return errno;
+    if (::fchown(fd, like.st_uid, like.st_gid) != 0 && errno != EPERM) return errno;
     if (!attributesFrom.empty()) {
-        if (const int error = copyAttributes(attributesFrom, fd_)) return error;
+        if (const int error = copyAttributes(attributesFrom, fd)) return error;
     }
     // Only a head start for the flush: where the kernel cannot, the flush does it all.
-    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     return 0;
 }
 
 int PendingFile::flush() {
-    // A createNew commit may be retried under another name; the data is flushed only once.
-    if (fd_ < 0) return 0;
-    if (::fsync(fd_) != 0) return errno;
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    return closed == 0 ? 0 : errno;
+    return file_.flush();
 }
 
 std::optional<WriteError> PendingFile::putInPlaceOf(const Original& original) {
@@ -273,20 +224,14 @@ std::optional<WriteError> PendingFile::putInPlaceOf(const Original& original) {
                              " was changed by another program while Lumora edited it; it "
                              "keeps that program's version");
     }
-    if (::rename(temp_.c_str(), original.path.c_str()) != 0) {
-        return ioError("cannot replace", original.named, errno);
+    if (const int error = file_.putAt(original.path, Mode::replace)) {
+        return ioError("cannot replace", original.named, error);
     }
-    committed_ = true;
     return std::nullopt;
 }
 
 int PendingFile::putAt(const fs::path& destination, Mode mode) {
-    const unsigned flags = mode == Mode::createNew ? RENAME_NOREPLACE : 0;
-    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, destination.c_str(), flags) != 0) {
-        return errno;
-    }
-    committed_ = true;
-    return 0;
+    return file_.putAt(destination, mode);
 }
 
 std::optional<WriteError> PendingFile::replace(const Original& original) {
@@ -294,7 +239,7 @@ std::optional<WriteError> PendingFile::replace(const Original& original) {
     if (error == 0) error = flush();
     if (error != 0) return ioError("cannot write the new version of", original.named, error);
     if (auto failed = putInPlaceOf(original)) return failed;
-    if (const int failed = flushFolder(folderOf(original.path))) {
+    if (const int failed = kit::files::flushFolder(kit::files::folderOf(original.path))) {
         return ioError("cannot replace", original.named, failed);
     }
     return std::nullopt;
@@ -305,7 +250,7 @@ int PendingFile::commit(const fs::path& destination, const struct stat& like, Mo
     int error = seal(like, attributesFrom);
     if (error == 0) error = flush();
     if (error == 0) error = putAt(destination, mode);
-    return error != 0 ? error : flushFolder(folderOf(destination));
+    return error != 0 ? error : kit::files::flushFolder(kit::files::folderOf(destination));
 }
 
 std::variant<std::string, WriteError> readWholeFile(const fs::path& file, struct stat* statOut) {

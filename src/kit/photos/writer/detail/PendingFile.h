@@ -1,5 +1,6 @@
-// A new file built under a hidden name beside its destination and put in place by one rename,
-// so a crash leaves either the old file or the complete new one. One thread per object.
+// The writer's view of a durable replacement: the original a new version replaces, checked
+// again just before the rename, and errors that name the user's file. The hidden file, its flush
+// and its rename are kit::files::DurableFile's. One thread per object.
 #pragma once
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <variant>
 
+#include "kit/files/DurableFile.h"
 #include "kit/photos/writer/MetadataWriter.h"
 
 namespace kit::photos::detail {
@@ -65,18 +67,14 @@ std::variant<std::string, WriteError> readOriginal(const std::filesystem::path& 
 
 class PendingFile {
 public:
-    enum class Mode { replace, createNew };
+    using Mode = kit::files::DurableFile::Mode;
 
     // Creates ".NAME.XXXXXX" in the folder of `destination`.
     static std::variant<std::unique_ptr<PendingFile>, WriteError> create(
         const std::filesystem::path& destination);
 
-    ~PendingFile();
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    const std::filesystem::path& tempPath() const { return temp_; }
-    int fd() const { return fd_; }
+    const std::filesystem::path& tempPath() const { return file_.tempPath(); }
+    int fd() const { return file_.fd(); }
     std::optional<WriteError> write(std::span<const std::byte> bytes);
     // Appends `length` bytes of `sourceFd` from `offset`, in the kernel where it can.
     std::optional<WriteError> copyRange(int sourceFd, std::uint64_t offset, std::uint64_t length);
@@ -103,18 +101,11 @@ public:
                const std::filesystem::path& attributesFrom = {});
 
 private:
-    PendingFile(std::filesystem::path destination, std::filesystem::path temp, int fd)
-        : destination_(std::move(destination)), temp_(std::move(temp)), fd_(fd) {}
+    PendingFile(std::filesystem::path destination, kit::files::DurableFile file)
+        : destination_(std::move(destination)), file_(std::move(file)) {}
     std::filesystem::path destination_;  // named in errors: the hidden name means nothing to users
-    std::filesystem::path temp_;
-    int fd_ = -1;
-    bool committed_ = false;
+    kit::files::DurableFile file_;
 };
-
-// The folder a file is in ("." for a bare name) and a flush of it, which makes the renames
-// into it durable. 0 or errno.
-std::filesystem::path folderOf(const std::filesystem::path& file);
-int flushFolder(const std::filesystem::path& folder);
 
 // Reads the whole file; on failure the error says why.
 std::variant<std::string, WriteError> readWholeFile(const std::filesystem::path& file,

@@ -58,7 +58,7 @@ StagedEdit replacing(const fs::path& named, Replacement file, std::optional<Repl
     edit.install = [named, fileVersion, original = std::move(file.original),
                     sidecarVersion](std::vector<fs::path>& folders) -> WriteResult<fs::path> {
         if (auto error = fileVersion->putInPlaceOf(original)) return *error;
-        folders.push_back(folderOf(original.path));
+        folders.push_back(kit::files::folderOf(original.path));
         if (sidecarVersion) {
             auto& [version, sidecarOriginal] = *sidecarVersion;
             if (auto error = version->putInPlaceOf(sidecarOriginal)) {
@@ -67,7 +67,7 @@ StagedEdit replacing(const fs::path& named, Replacement file, std::optional<Repl
                     ", but not in its sidecar: " + error->localizedDescription;
                 return *error;
             }
-            folders.push_back(folderOf(sidecarOriginal.path));
+            folders.push_back(kit::files::folderOf(sidecarOriginal.path));
         }
         return named;
     };
@@ -112,7 +112,7 @@ std::variant<StagedEdit, WriteError> stagedCopy(const Original& original,
             if (error != 0) {
                 return ioError("cannot copy " + named.string() + " to", target, error);
             }
-            folders.push_back(folderOf(target));
+            folders.push_back(kit::files::folderOf(target));
             if (auto failed = copySidecar(named, target)) return *failed;
             return target;
         }

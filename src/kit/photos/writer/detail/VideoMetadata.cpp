@@ -1,3 +1,4 @@
+// Kept whole: one MP4/QuickTime rewrite whose steps share its box layout and offset tables.
 #include "kit/photos/writer/detail/VideoMetadata.h"
 
 #include <fcntl.h>
