@@ -4,9 +4,14 @@
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 #include "kit/ui/Colors.h"
+#include "kit/ui/DesktopAppearance.h"
 #include "kit/ui/Symbols.h"
+#include "kit/ui/Window.h"
 
 namespace kit::ui {
 namespace {
@@ -109,6 +114,67 @@ TEST(Colors, CurrentAppearanceFollowsTheOverrideThenThePalette) {
     EXPECT_EQ(namedColor("label"), QColor(Qt::black));
     setAppearanceOverride(std::nullopt);
     QApplication::setPalette(saved);
+}
+
+TEST(DesktopAppearance, ThePortalWinsThenThePaletteThenTheGtkTheme) {
+    struct Case {
+        bool paletteDark;
+        std::optional<std::uint32_t> portal;
+        const char* gtkTheme;
+        Appearance expected;
+    };
+    const Case cases[] = {
+        {false, std::nullopt, "", Appearance::light},
+        {false, 1u, "", Appearance::dark},
+        {true, 2u, "Adwaita:dark", Appearance::light},  // the user chose light in the desktop
+        {true, 0u, "", Appearance::dark},               // no preference: the palette says
+        {false, 0u, "Adwaita:dark", Appearance::dark},
+        {false, std::nullopt, "Yaru-Dark", Appearance::dark},
+        {false, std::nullopt, "Adwaita", Appearance::light},
+        {false, std::nullopt, "Darkly", Appearance::light},  // dark only as a suffix
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.gtkTheme) + " portal " +
+                     (c.portal ? std::to_string(*c.portal) : "none"));
+        EXPECT_EQ(desktopAppearanceFrom(c.paletteDark, c.portal, c.gtkTheme), c.expected);
+    }
+    EXPECT_EQ(appearanceNamed("dark"), Appearance::dark);
+    EXPECT_EQ(appearanceNamed("light"), Appearance::light);
+    EXPECT_EQ(appearanceNamed("system"), std::nullopt);
+}
+
+// Plain widgets (fields, menus, tooltips) draw with the application palette, so it follows too.
+TEST(DesktopAppearance, ApplyingDarkDarkensTheApplicationPalette) {
+    const QPalette saved = QApplication::palette();
+    applyAppearance(Appearance::dark);
+    EXPECT_EQ(currentAppearance(), Appearance::dark);
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 40);
+    EXPECT_LT(QApplication::palette().color(QPalette::Base).lightness(), 60);
+    EXPECT_GT(QApplication::palette().color(QPalette::Text).lightness(), 200);
+    applyAppearance(Appearance::light);
+    EXPECT_EQ(currentAppearance(), Appearance::light);
+    EXPECT_GT(QApplication::palette().color(QPalette::Window).lightness(), 220);
+    EXPECT_LT(QApplication::palette().color(QPalette::Text).lightness(), 40);
+    setAppearanceOverride(std::nullopt);
+    QApplication::setPalette(saved);
+}
+
+// What the app keeps of the window between runs: its size comes back; text that is no such
+// state changes nothing.
+TEST(WindowFrame, SizeComesBackAndGarbageIsIgnored) {
+    Window first;
+    first.resize(1111, 777);
+    const std::string state = first.frameState();
+    ASSERT_FALSE(state.empty());
+
+    Window second;
+    second.resize(400, 300);
+    EXPECT_TRUE(second.restoreFrameState(state));
+    EXPECT_EQ(second.size(), QSize(1111, 777));
+    for (const char* garbage : {"", "not base64 at all!", "AAAA"}) {
+        EXPECT_FALSE(second.restoreFrameState(garbage)) << garbage;
+        EXPECT_EQ(second.size(), QSize(1111, 777));
+    }
 }
 
 TEST(Fonts, SizeWeightAndDesign) {
