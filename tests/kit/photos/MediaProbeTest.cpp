@@ -158,6 +158,19 @@ TEST(MediaProbe, ParsesDatesCoordinatesAndIso6709) {
     }
     EXPECT_EQ(detail::parseIsoDate("2021-03-04T05:06:07.250000Z"), 1614834367250);
 
+    // XMP dates: ISO 8601 with or without seconds, fraction and offset, to the whole second.
+    const DateCase xmpDates[] = {
+        {"2020-06-15T12:00:00+02:00", "", 1592215200}, {"2020-06-15T12:00+02:00", "", 1592215200},
+        {"2020-06-15T12:00:00.750Z", "", 1592222400},  {"2020-06-15T12:00:00", "", 1592236800},
+        {"2020:06:15 12:00:00", "", 1592236800},       {"2020-06-15", "", std::nullopt},
+        {"2020-02-30T12:00:00Z", "", std::nullopt},
+    };
+    for (const DateCase& c : xmpDates) {
+        const auto expected =
+            c.epochSeconds ? std::optional<std::int64_t>(*c.epochSeconds * 1000) : std::nullopt;
+        EXPECT_EQ(detail::parseXmpDate(c.date), expected) << c.date;
+    }
+
     struct IsoCase {
         const char* text;
         std::optional<GeoPoint> point;
