@@ -10,6 +10,7 @@
 
 #include "kit/ui/Animation.h"
 #include "kit/ui/Colors.h"
+#include "kit/ui/KeyboardFocus.h"
 #include "kit/ui/Transitioning.h"
 #include "kit/ui/View.h"
 
@@ -62,10 +63,16 @@ public:
     QWidget* card = nullptr;
 
 protected:
+    // Taken here whatever the alert offers: an alert is answered, never closed past its actions.
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape) {
             QMetaObject::invokeMethod(
                 &owner_, [o = &owner_] { o->cancel(); }, Qt::QueuedConnection);
+            return;
+        }
+        if (isReturnKey(event)) {
+            QMetaObject::invokeMethod(
+                &owner_, [o = &owner_] { o->confirm(); }, Qt::QueuedConnection);
             return;
         }
         QWidget::keyPressEvent(event);
@@ -113,14 +120,17 @@ QPushButton* actionButton(const AlertAction& action, QWidget* parent) {
     button->setFlat(true);
     button->setMinimumHeight(44);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the actions; Space presses the focused one, Return the default one.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setAutoDefault(false);
     QString color = namedColor("systemBlue").name();
     QString weight = QStringLiteral("normal");
     if (action.style == AlertActionStyle::destructive) color = namedColor("systemRed").name();
     if (action.style == AlertActionStyle::cancel) weight = QStringLiteral("bold");
     button->setStyleSheet(
         QStringLiteral("QPushButton { border: none; border-top: 1px solid %3; color: %1;"
-                       " font-size: 17px; font-weight: %2; background: transparent; }")
+                       " font-size: 17px; font-weight: %2; background: transparent; }"
+                       " QPushButton:focus { background: rgba(0, 122, 255, 0.14); }")
             .arg(color, weight, cssColor(namedColor("separator"))));
     return button;
 }
@@ -198,6 +208,21 @@ bool AlertController::tapAction(const QString& title) {
         return true;
     }
     return false;
+}
+
+const AlertAction* AlertController::defaultAction() const {
+    for (const auto& action : actions_) {
+        if (!preferred_.isEmpty() && action.title == preferred_) return &action;
+    }
+    for (const auto& action : actions_) {
+        if (action.style == AlertActionStyle::normal) return &action;
+    }
+    return nullptr;
+}
+
+bool AlertController::confirm() {
+    const AlertAction* action = defaultAction();
+    return action && tapAction(action->title);
 }
 
 bool AlertController::cancel() {

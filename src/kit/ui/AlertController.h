@@ -1,7 +1,7 @@
 // An alert drawn inside the window as a card over a dimmed backdrop: title, message and
 // actions in default, cancel and destructive styles. Present it like any controller.
-// Escape or a click outside the card chooses the cancel action when there is one.
-// Main thread only.
+// Escape or a click outside the card chooses the cancel action when there is one; Return chooses
+// the default action. Tab moves between the action buttons. Main thread only.
 #pragma once
 
 #include <QString>
@@ -36,6 +36,12 @@ public:
     bool tapAction(const QString& title);
     // Escape and clicks outside the card; false without a cancel action.
     bool cancel();
+    // What Return chooses: the preferred action when one is set, else the first normal one.
+    // Destructive and cancel actions are chosen by Return only when preferred.
+    void setPreferredAction(const QString& title) { preferred_ = title; }
+    const AlertAction* defaultAction() const;
+    // Return; false without a default action.
+    bool confirm();
 
     static constexpr double kFadeDuration = 0.2;
 
@@ -46,6 +52,7 @@ private:
     QString title_;
     QString message_;
     std::vector<AlertAction> actions_;
+    QString preferred_;
     bool chosen_ = false;
 };
 

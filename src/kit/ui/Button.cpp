@@ -1,9 +1,11 @@
 #include "kit/ui/Button.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "kit/ui/Colors.h"
+#include "kit/ui/KeyboardFocus.h"
 #include "kit/ui/Symbols.h"
 
 namespace kit::ui {
@@ -56,9 +58,18 @@ QSize Button::sizeHint() const {
     return {icon + gap + textWidth + padding, std::max(metrics.height(), icon) + 16};
 }
 
+void Button::keyPressEvent(QKeyEvent* event) {
+    if (isReturnKey(event)) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void Button::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    drawFocusRing(painter, this, QRectF(rect()), cornerRadius_ < 0 ? height() / 2.0 : 4);
     if (!isEnabled()) painter.setOpacity(0.5);
     if (background_.isValid()) {
         QPainterPath capsule;

@@ -1,11 +1,13 @@
 #include "kit/ui/NavigationController.h"
 
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QWidget>
 #include <algorithm>
 
 #include "kit/ui/Animation.h"
 #include "kit/ui/Colors.h"
+#include "kit/ui/KeyboardFocus.h"
 #include "kit/ui/View.h"
 #include "kit/ui/detail/NavigationBar.h"
 #include "kit/ui/detail/ViewControllerPrivate.h"
@@ -16,10 +18,19 @@ namespace {
 class NavigationView : public QWidget {
 public:
     std::function<void()> onResize;
+    // True when the key was taken.
+    std::function<bool()> onEscape;
 
 protected:
     void resizeEvent(QResizeEvent*) override {
         if (onResize) onResize();
+    }
+    // Escape that no control inside took: the top screen's cancel item, else back.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && onEscape &&
+            onEscape())
+            return;
+        event->ignore();
     }
 };
 
@@ -57,6 +68,7 @@ void NavigationController::loadView() {
     bar_ = new detail::NavigationBar(view);
     bar_->setAppearance(appearance_);
     view->onResize = [this] { layoutContent(); };
+    view->onEscape = [this] { return handleEscape(); };
     setView(view);
     if (ViewController* top = topViewController()) {
         QWidget* topView = top->view();
@@ -101,6 +113,23 @@ void NavigationController::layoutContent() {
     for (const auto& child : children()) {
         if (child->isViewLoaded()) child->view()->setGeometry(content_->rect());
     }
+}
+
+bool NavigationController::handleEscape() {
+    ViewController* top = topViewController();
+    if (!top || transitioning_) return false;
+    for (const auto* items : {&top->navigationItem().leftBarButtonItems(),
+                              &top->navigationItem().rightBarButtonItems()}) {
+        for (const BarButtonItem& item : *items) {
+            if (!item.cancel || !item.enabled || !item.action) continue;
+            const auto action = item.action;
+            action();
+            return true;
+        }
+    }
+    if (children().size() < 2 || top->navigationItem().hidesBackButton()) return false;
+    popViewController(true);
+    return true;
 }
 
 void NavigationController::refreshBar() {
@@ -199,6 +228,9 @@ void NavigationController::showTop(ViewController* leaving, bool push, bool anim
         if (push && entering) entering->didMove(this);
         for (const auto& c : released) c->didMove(nullptr);
         layoutContent();
+        // The keyboard follows the screen that now shows.
+        if (entering && entering->isViewLoaded() && isViewLoaded() && view()->isVisible())
+            keepFocusIn(entering->view());
     };
     if (!isViewLoaded() || !leaving || !leaving->isViewLoaded()) {
         finish(true);

@@ -1,6 +1,6 @@
 // A stack of controllers under a navigation bar: push, pop and pop to root, animated by a
 // horizontal slide. The bar shows the top controller's navigation item and a back button.
-// Main thread only.
+// Escape presses the top screen's cancel item, else goes back. Main thread only.
 #pragma once
 
 #include <QColor>
@@ -62,6 +62,7 @@ private:
                  std::vector<ViewControllerPtr> released);
     void layoutContent();
     void refreshBar();
+    bool handleEscape();
 
     detail::NavigationBar* bar_ = nullptr;
     std::vector<QMetaObject::Connection> itemConnections_;

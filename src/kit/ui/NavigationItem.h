@@ -18,6 +18,10 @@ struct BarButtonItem {
     QIcon image;
     std::function<void()> action;
     bool enabled = true;
+    // Shown on hover; names the button's shortcut where it has one.
+    QString toolTip{};
+    // Escape presses it (a Close or Cancel item).
+    bool cancel = false;
 };
 
 class NavigationItem : public QObject {

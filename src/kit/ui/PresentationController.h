@@ -46,8 +46,13 @@ public:
         delegate_ = std::move(delegate);
     }
 
+    // Sheets: an Escape that nothing inside the presented view took dismisses it.
+    bool dismissesOnEscape() const { return dismissesOnEscape_; }
+    void setDismissesOnEscape(bool dismisses) { dismissesOnEscape_ = dismisses; }
+
 private:
     ViewController& presented_;
+    bool dismissesOnEscape_ = false;
     std::weak_ptr<PresentationControllerDelegate> delegate_;
 };
 

@@ -6,6 +6,8 @@ void PopFromEdgeSegue::perform() {
     auto source = sourcePtr();
     if (!destination || !source) return;
     destination->setTransitioningDelegate(shared_from_this());
+    // A sheet closes with Escape as with a tap on its backdrop.
+    destination->presentationController().setDismissesOnEscape(true);
     destination->presentationController().setDelegate(
         std::static_pointer_cast<kit::ui::PresentationControllerDelegate>(shared_from_this()));
     source->present(destination, true);

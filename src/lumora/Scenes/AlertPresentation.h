@@ -33,8 +33,14 @@ std::shared_ptr<kit::ui::AlertController> makeAlertController(
     auto controller = std::make_shared<kit::ui::AlertController>(
         QString::fromStdString(alert.title), QString::fromStdString(alert.message.value_or("")));
     bool hasCancel = false;
+    bool hasPreferred = false;
     for (const auto& button : alert.buttons) {
         hasCancel = hasCancel || button.role == store::ButtonRole::Cancel;
+        // Return answers with the alert's own button: it confirms what the user just asked for.
+        if (!hasPreferred && button.role != store::ButtonRole::Cancel) {
+            controller->setPreferredAction(QString::fromStdString(button.label));
+            hasPreferred = true;
+        }
         auto action =
             button.action ? Presentation::presented(*button.action) : Presentation::dismissed();
         controller->addAction({QString::fromStdString(button.label), alertActionStyle(button.role),

@@ -1,9 +1,11 @@
 #include "lumora/Views/ActionButton.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "kit/ui/Colors.h"
+#include "kit/ui/KeyboardFocus.h"
 #include "kit/ui/Shapes.h"
 #include "kit/ui/Symbols.h"
 
@@ -65,6 +67,14 @@ QSize ActionButton::sizeHint() const {
     return {icon + gap + textWidth + 2 * kPadding, kHeight};
 }
 
+void ActionButton::keyPressEvent(QKeyEvent* event) {
+    if (kit::ui::isReturnKey(event)) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void ActionButton::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) updateGeometry();
     QAbstractButton::changeEvent(event);
@@ -79,6 +89,11 @@ void ActionButton::paintEvent(QPaintEvent*) {
     QColor background = color_;
     if (isDown()) background = background.darker(115);
     painter.fillPath(kit::ui::continuousRoundedRect(box, 100), background);
+    if (kit::ui::showsKeyboardFocus(this)) {
+        // White inside the coloured capsule reads on every colour the button takes.
+        painter.strokePath(kit::ui::continuousRoundedRect(box.adjusted(3, 3, -3, -3), 100),
+                           QPen(QColor(255, 255, 255, 230), 2.5));
+    }
 
     // Symbol and text share the text's first baseline, the pair centred in the capsule.
     const QFontMetricsF metrics(font());

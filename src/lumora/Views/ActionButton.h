@@ -33,6 +33,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Return presses the focused button as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::optional<std::string> iconSystemName_;

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 
 #include "kit/ui/Colors.h"
+#include "kit/ui/Strings.h"
 #include "lumora/Views/ActionButton.h"
 #include "lumora/Views/PhotoStack.h"
 
@@ -27,6 +28,7 @@ ConfirmSelection::ConfirmSelection(std::shared_ptr<ConfirmSelectionViewObservabl
     row->addWidget(stack_, 0, Qt::AlignVCenter);
     row->addWidget(button_, 1, Qt::AlignVCenter);
 
+    button_->setToolTip(QString::fromStdString(kit::ui::localized("TOOLTIP_CONFIRM_SELECTION")));
     // The model outlives this view, which owns the button.
     ConfirmSelectionViewObservableObject* model = viewModel_.get();
     button_->setAction([model] {
@@ -75,6 +77,10 @@ void ConfirmSelectionHosting::setIsActionEnabled(bool enabled) {
 void ConfirmSelectionHosting::setOnConfirmTap(std::function<void()> onConfirmTap) {
     onConfirmTap_ = std::move(onConfirmTap);
     viewModel_->onConfirmTap = onConfirmTap_;
+}
+
+void ConfirmSelectionHosting::confirm() {
+    if (isActionEnabled_ && onConfirmTap_) onConfirmTap_();
 }
 
 void ConfirmSelectionHosting::contentChanged() {

@@ -63,6 +63,8 @@ public:
     // None leaves the button without an action.
     void setOnConfirmTap(std::function<void()> onConfirmTap);
     const std::function<void()>& onConfirmTap() const { return onConfirmTap_; }
+    // What Return does on the screen: the tap, while the action is enabled.
+    void confirm();
 
     ConfirmSelection* hostedView() const { return hosted_; }
     const std::shared_ptr<ConfirmSelectionViewObservableObject>& viewModel() const {

@@ -1,10 +1,12 @@
 #include "lumora/Views/SelectPhotoStack.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "kit/ui/Colors.h"
+#include "kit/ui/KeyboardFocus.h"
 #include "kit/ui/Shapes.h"
 #include "kit/ui/Strings.h"
 #include "kit/ui/Symbols.h"
@@ -26,6 +28,7 @@ SelectPhotoStack::SelectPhotoStack(QWidget* parent)
       label_(new QLabel(localizedText("TAP_TO_CHANGE"), this)) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setToolTip(localizedText("TOOLTIP_SELECT_PHOTOS"));
     // Clicks anywhere on the stack or its caption belong to the button.
     stack_->setAttribute(Qt::WA_TransparentForMouseEvents);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -68,10 +71,19 @@ QSize SelectPhotoStack::sizeHint() const {
     return layout()->sizeHint();
 }
 
+void SelectPhotoStack::keyPressEvent(QKeyEvent* event) {
+    if (kit::ui::isReturnKey(event)) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void SelectPhotoStack::paintEvent(QPaintEvent*) {
-    if (!images().empty()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    kit::ui::drawFocusRing(painter, this, QRectF(rect()), 12);
+    if (!images().empty()) return;
     const QColor accent = kit::ui::namedColor("AccentColor");
     const QRectF square((width() - kSide) / 2.0, (height() - kSide) / 2.0, kSide, kSide);
     if (isDown()) painter.setOpacity(0.6);

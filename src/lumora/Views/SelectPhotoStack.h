@@ -30,6 +30,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Return opens the picker as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     PhotoStack* stack_;

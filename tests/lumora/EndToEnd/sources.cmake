@@ -5,3 +5,4 @@ list(APPEND LUMORA_TEST_SOURCES
     EndToEnd/DropFlowTest.cpp)
 list(APPEND LUMORA_TEST_SOURCES EndToEnd/LocationFlowFixture.cpp EndToEnd/LocationFlowTest.cpp)
 list(APPEND LUMORA_TEST_SOURCES EndToEnd/PhotosSourceFlowTest.cpp EndToEnd/LocationListFlowTest.cpp)
+list(APPEND LUMORA_TEST_SOURCES EndToEnd/KeyboardFlowTest.cpp)

@@ -402,10 +402,14 @@ void MapView::wheelEvent(QWheelEvent* event) {
 }
 
 void MapView::keyPressEvent(QKeyEvent* event) {
-    // Shift makes "+" on many layouts and the keypad sets its own flag; other modifiers belong
-    // to the window's shortcuts.
-    if (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
-        return QWidget::keyPressEvent(event);
+    // Shift makes "+" on many layouts and the keypad sets its own flag. Ctrl zooms too, as it
+    // does in browsers and viewers; other modifiers belong to the window's shortcuts.
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool zoomKey = event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal ||
+                         event->key() == Qt::Key_Minus || event->key() == Qt::Key_Underscore;
+    const Qt::KeyboardModifiers allowed =
+        Qt::ShiftModifier | Qt::KeypadModifier | (zoomKey ? Qt::ControlModifier : Qt::NoModifier);
+    if (modifiers & ~allowed) return QWidget::keyPressEvent(event);
     double zoom = 1;
     QPointF pan;
     switch (event->key()) {

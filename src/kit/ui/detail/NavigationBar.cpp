@@ -1,10 +1,13 @@
 #include "kit/ui/detail/NavigationBar.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "kit/ui/Colors.h"
+#include "kit/ui/KeyboardFocus.h"
+#include "kit/ui/Strings.h"
 #include "kit/ui/View.h"
 
 namespace kit::ui::detail {
@@ -36,7 +39,16 @@ BarButton::BarButton(const QString& title, const QIcon& image, bool chevron, QWi
     setText(title);
     setIcon(image);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the bar's buttons; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void BarButton::keyPressEvent(QKeyEvent* event) {
+    if (isReturnKey(event)) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 QSize BarButton::sizeHint() const {
@@ -48,6 +60,7 @@ QSize BarButton::sizeHint() const {
 void BarButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    drawFocusRing(painter, this, QRectF(rect()).adjusted(-2, 6, 2, -6), 6);
     QColor color = tintColor(this);
     if (!isEnabled()) color = namedColor("systemGray3");
     if (isDown()) color.setAlphaF(0.4);
@@ -96,6 +109,7 @@ void NavigationBar::setContent(const NavigationItem* item, std::optional<QString
             auto* button = new BarButton(barItem.title, barItem.image, false, this);
             button->setEnabled(barItem.enabled);
             button->setAccessibleName(barItem.title);
+            button->setToolTip(barItem.toolTip);
             QObject::connect(button, &QAbstractButton::clicked, button, [action = barItem.action] {
                 if (action) action();
             });
@@ -108,6 +122,7 @@ void NavigationBar::setContent(const NavigationItem* item, std::optional<QString
     } else if (backTitle) {
         auto* back = new BarButton(*backTitle, {}, true, this);
         back->setObjectName(QStringLiteral("backButton"));
+        back->setToolTip(QString::fromStdString(localized("TOOLTIP_BACK")));
         QObject::connect(back, &QAbstractButton::clicked, back, [onBack = std::move(onBack)] {
             if (onBack) onBack();
         });
@@ -117,6 +132,13 @@ void NavigationBar::setContent(const NavigationItem* item, std::optional<QString
     if (item) makeItems(item->rightBarButtonItems(), right_);
     layoutButtons();
     update();
+}
+
+std::vector<QAbstractButton*> NavigationBar::buttons() const {
+    std::vector<QAbstractButton*> all(left_.begin(), left_.end());
+    // The right items stand right to left in the list.
+    all.insert(all.end(), right_.rbegin(), right_.rend());
+    return all;
 }
 
 void NavigationBar::layoutButtons() {

@@ -21,6 +21,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool chevron_;
@@ -34,6 +35,8 @@ public:
     void setContent(const NavigationItem* item, std::optional<QString> backTitle,
                     std::function<void()> onBack);
     QString title() const { return title_; }
+    // The left buttons then the right ones, in Tab order.
+    std::vector<QAbstractButton*> buttons() const;
     void setAppearance(const NavigationBarAppearance& appearance);
 
 protected:

@@ -1,9 +1,12 @@
 #include "kit/ui/detail/Presenting.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include "kit/ui/Animation.h"
+#include "kit/ui/KeyboardFocus.h"
 #include "kit/ui/Transitioning.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
@@ -43,6 +46,27 @@ public:
             kSlideDuration, [&] { setFrame(view, presenting ? shown : hidden); },
             [context](bool) { context->completeTransition(true); });
     }
+};
+
+// On the presentation layer: Escape that the presented view did not take dismisses a sheet.
+class EscapeFilter : public QObject {
+public:
+    EscapeFilter(QWidget* container, std::weak_ptr<ViewController> presented)
+        : QObject(container), presented_(std::move(presented)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+        auto presented = presented_.lock();
+        if (!presented || !presented->presentationController().dismissesOnEscape()) return false;
+        presented->dismiss(true);
+        return true;
+    }
+
+private:
+    std::weak_ptr<ViewController> presented_;
 };
 
 void showPresenterView(ViewController& presenter, bool shown) {
@@ -117,6 +141,8 @@ void present(ViewController& source, ViewControllerPtr controller, bool animated
     pd.presentation->style = style;
     QWidget* container = window->addPresentationLayer();
     pd.presentation->container = container;
+    pd.presentation->previousFocus = QApplication::focusWidget();
+    container->installEventFilter(new EscapeFilter(container, controller));
 
     std::shared_ptr<AnimatedTransitioning> animator;
     if (pd.transitioningDelegate)
@@ -156,6 +182,8 @@ void present(ViewController& source, ViewControllerPtr controller, bool animated
         if (fullScreen && !dismissing) showPresenterView(*presenter, false);
         presented->endAppearanceTransition();
         if (fullScreen) presenter->endAppearanceTransition();
+        // Keys go to what now covers the screen, not to the controls beneath it.
+        if (!dismissing && presented->isViewLoaded()) keepFocusIn(presented->view());
         if (completion) completion();
     };
     animator->animateTransition(std::make_shared<TransitionContext>(std::move(parts)));
@@ -222,7 +250,13 @@ void dismiss(ViewController& receiver, bool animated, std::function<void()> comp
             presented->view()->setParent(nullptr);
         }
         if (pd.presentation->container) delete pd.presentation->container;
+        // The keyboard returns to the control that had it before, or into the screen beneath.
+        const QPointer<QWidget> previous = pd.presentation->previousFocus;
         pd.presentation.reset();
+        if (previous && previous->isVisible())
+            previous->setFocus(Qt::OtherFocusReason);
+        else if (owner->isViewLoaded() && owner->view()->isVisible())
+            keepFocusIn(owner->view());
         presented->endAppearanceTransition();
         if (fullScreen) owner->endAppearanceTransition();
         ViewControllerPrivate::of(*owner).presented.reset();

@@ -22,6 +22,8 @@ struct Presentation {
     ModalPresentationStyle style = ModalPresentationStyle::fullScreen;
     bool dismissing = false;
     std::shared_ptr<AnimatedTransitioning> animator;
+    // Gets the keyboard back when the presentation ends.
+    QPointer<QWidget> previousFocus;
 };
 
 struct ViewControllerPrivate {

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 
 #include "kit/ui/ActivityIndicator.h"
@@ -9,6 +10,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/CollectionView.h"
 #include "kit/ui/Colors.h"
+#include "kit/ui/KeyboardFocus.h"
 #include "kit/ui/NavigationItem.h"
 #include "kit/ui/PanGestureRecognizer.h"
 #include "kit/ui/Strings.h"
@@ -117,6 +119,12 @@ void PhotoLibraryController::loadView() {
 
 bool PhotoLibraryController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize && isViewLoaded() && watched == view()) layoutViews();
+    // Return that no control took (the grid leaves it) confirms the selection, as the bar does.
+    if (event->type() == QEvent::KeyPress && isViewLoaded() && watched == view() &&
+        kit::ui::isReturnKey(static_cast<QKeyEvent*>(event)) && confirmBarShown_) {
+        confirmSelectionView_->confirm();
+        return true;
+    }
     return kit::ui::ViewController::eventFilter(watched, event);
 }
 
@@ -229,13 +237,16 @@ void PhotoLibraryController::viewDidLoad() {
     }).disposed(bag_);
 
     adapter_ = std::make_unique<kit::ui::CollectionAdapter>(
-        collectionView_, model->section
-                             .doOnNext([this](const std::vector<PhotoGridSection>& sections) {
-                                 cells_ = sections.empty()
-                                              ? std::vector<PhotoCollectionCellViewModel>{}
-                                              : sections.front().items;
-                             })
-                             .map(gridSections));
+        collectionView_,
+        model->section
+            .doOnNext([this](const std::vector<PhotoGridSection>& sections) {
+                cells_ = sections.empty() ? std::vector<PhotoCollectionCellViewModel>{}
+                                          : sections.front().items;
+            })
+            .map(gridSections),
+        [model](const kit::ui::CollectionKeyIntent& intent) {
+            if (model->keyIntent) model->keyIntent(intent);
+        });
     collectionView_->onSelected = [this](const kit::ui::IndexPath& path, const kit::ui::Item&) {
         if (path.item >= 0 && std::size_t(path.item) < cells_.size() &&
             cells_[path.item].onSelected)
@@ -263,19 +274,24 @@ void PhotoLibraryController::viewDidLoad() {
 
 void PhotoLibraryController::updateRightBarItem(bool hasSelection) {
     if (hasSelection) {
-        navigationItem().setRightBarButtonItem(
-            {text("RESET"), {}, [this] {
-                 Analytics::log(PhotoLibraryEvent::resetClicked());
-                 if (viewModel)
-                     viewModel->processCommand(PhotoLibraryViewModel::Command::resetSelection);
-             }});
+        kit::ui::BarButtonItem reset{
+            text("RESET"), {}, [this] {
+                Analytics::log(PhotoLibraryEvent::resetClicked());
+                if (viewModel)
+                    viewModel->processCommand(PhotoLibraryViewModel::Command::resetSelection);
+            }};
+        reset.toolTip = text("TOOLTIP_RESET_SELECTION");
+        navigationItem().setRightBarButtonItem(std::move(reset));
         return;
     }
-    navigationItem().setRightBarButtonItem({text("CLOSE"), {}, [this] {
-                                                Analytics::log(PhotoLibraryEvent::closeClicked());
-                                                if (viewModel) viewModel->onClose();
-                                                dismiss(true);
-                                            }});
+    kit::ui::BarButtonItem close{text("CLOSE"), {}, [this] {
+                                     Analytics::log(PhotoLibraryEvent::closeClicked());
+                                     if (viewModel) viewModel->onClose();
+                                     dismiss(true);
+                                 }};
+    close.toolTip = text("TOOLTIP_CLOSE");
+    close.cancel = true;
+    navigationItem().setRightBarButtonItem(std::move(close));
 }
 
 void PhotoLibraryController::updateRestrictedAccess(bool limited, bool nothingSelected) {

@@ -93,6 +93,7 @@ PhotoCollectionCellViewModel makeCell(LazyAsset lazy, const rx::BehaviorRelay<As
         state->selected.accept(!state->selected.value());
         selection.accept(PhotoLibraryViewModel::toggled(selection.value(), state->asset()));
     };
+    cell.asset = [state] { return state->asset(); };
     return cell;
 }
 
@@ -242,7 +243,11 @@ PhotoLibraryViewModel::PhotoLibraryViewModel(std::shared_ptr<PhotoLibraryUseCase
             })
             .catchAndReturn({})
             .shareReplay(1);
-    section = sections.observeOn(main);
+    // What the screen shows, for its keys; main thread only.
+    const auto shown = std::make_shared<std::vector<PhotoCollectionCellViewModel>>();
+    section = sections.observeOn(main).doOnNext([shown](const std::vector<PhotoGridSection>& list) {
+        *shown = list.empty() ? std::vector<PhotoCollectionCellViewModel>{} : list.front().items;
+    });
 
     const auto indexing = context->indexingProgress().shareReplay(1);
     const auto scanning =
@@ -272,11 +277,12 @@ PhotoLibraryViewModel::PhotoLibraryViewModel(std::shared_ptr<PhotoLibraryUseCase
                           effectiveFilter, [](const std::string& id, AssetFilter filter) {
                               return Shown{id, filter};
                           });
-    const auto shown = grids.map([](const Grid& grid) { return std::optional<Shown>(grid.first); })
-                           .catchAndReturn(std::nullopt)
-                           .startWith(std::optional<Shown>());
+    const auto shownGrid =
+        grids.map([](const Grid& grid) { return std::optional<Shown>(grid.first); })
+            .catchAndReturn(std::nullopt)
+            .startWith(std::optional<Shown>());
     const auto loading =
-        rx::combineLatest(asked, shown,
+        rx::combineLatest(asked, shownGrid,
                           [](const Shown& wanted, const std::optional<Shown>& current) {
                               return current != wanted;
                           })
@@ -312,5 +318,47 @@ PhotoLibraryViewModel::PhotoLibraryViewModel(std::shared_ptr<PhotoLibraryUseCase
     };
     onClose = [close = configuration.onClose] {
         if (close) close();
+    };
+    // The selection that stood when the current Shift-run began.
+    const auto runBase = std::make_shared<std::optional<Assets>>();
+    keyIntent = [selectionRelay, shown, runBase](const kit::ui::CollectionKeyIntent& intent) {
+        using Kind = kit::ui::CollectionKeyIntent::Kind;
+        const auto& cells = *shown;
+        const auto valid = [&cells](int item) {
+            return item >= 0 && std::size_t(item) < cells.size() && cells[item].asset;
+        };
+        if (intent.kind != Kind::extend) runBase->reset();
+        switch (intent.kind) {
+            case Kind::moveFocus:
+                return;
+            case Kind::toggle:
+                if (valid(intent.focus.item))
+                    selectionRelay.accept(
+                        toggled(selectionRelay.value(), cells[intent.focus.item].asset()));
+                return;
+            case Kind::extend: {
+                if (!valid(intent.focus.item) || !valid(intent.anchor.item)) return;
+                if (!*runBase) *runBase = selectionRelay.value();
+                Assets next = **runBase;
+                const int step = intent.focus.item >= intent.anchor.item ? 1 : -1;
+                for (int item = intent.anchor.item;; item += step) {
+                    const Asset asset = cells[item].asset();
+                    if (!containsIdentifier(next, asset.localIdentifier)) next.push_back(asset);
+                    if (item == intent.focus.item) break;
+                }
+                selectionRelay.accept(std::move(next));
+                return;
+            }
+            case Kind::selectAll: {
+                Assets next = selectionRelay.value();
+                for (const auto& cell : cells) {
+                    if (!cell.asset) continue;
+                    const Asset asset = cell.asset();
+                    if (!containsIdentifier(next, asset.localIdentifier)) next.push_back(asset);
+                }
+                selectionRelay.accept(std::move(next));
+                return;
+            }
+        }
     };
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/photos/Asset.h"
+#include "kit/ui/CollectionKeys.h"
 #include "lumora/Models/AssetFilter.h"
 #include "lumora/Platform/PhotoLibrary/AssetImageSource.h"
 #include "lumora/Platform/PhotoLibrary/PhotoLibraryPermission.h"
@@ -25,6 +26,8 @@ struct PhotoCollectionCellViewModel {
     rx::Observable<AssetImagePtr> image;
     rx::Observable<bool> isSelected;
     std::function<void()> onSelected;
+    // The photo, read from the library once on first call.
+    std::function<kit::photos::Asset()> asset{};
 };
 
 struct PhotoGridSection {
@@ -73,6 +76,10 @@ public:
     std::function<void(Command)> processCommand;
     std::function<void()> confirmSelection;
     std::function<void()> onClose;
+    // The grid's keys, over the photos `section` last delivered: Space toggles the focused
+    // photo, Shift+arrows select the run from the anchor (and give back what a shorter run no
+    // longer covers), Ctrl+A adds every photo shown.
+    std::function<void(const kit::ui::CollectionKeyIntent&)> keyIntent;
 
     // Same asset by local identifier: the library's notion of one photo.
     static std::vector<kit::photos::Asset> toggled(std::vector<kit::photos::Asset> selection,

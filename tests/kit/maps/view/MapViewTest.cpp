@@ -226,8 +226,14 @@ TEST_F(MapViewTest, DoubleClickAndKeysZoomOnAnimationTimeHoldingTheirPlaceStill)
              sendKey(view, Qt::Key_Plus);
          },
          middle, 4},
-        {"ctrl + is the window's",
-         [&] { EXPECT_FALSE(sendKey(view, Qt::Key_Plus, Qt::ControlModifier)); }, middle, 1},
+        {"ctrl +", [&] { EXPECT_TRUE(sendKey(view, Qt::Key_Plus, Qt::ControlModifier)); }, middle,
+         2},
+        {"ctrl -", [&] { EXPECT_TRUE(sendKey(view, Qt::Key_Minus, Qt::ControlModifier)); }, middle,
+         0.5},
+        {"alt + is the window's",
+         [&] { EXPECT_FALSE(sendKey(view, Qt::Key_Plus, Qt::AltModifier)); }, middle, 1},
+        {"ctrl arrow is the window's",
+         [&] { EXPECT_FALSE(sendKey(view, Qt::Key_Left, Qt::ControlModifier)); }, middle, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

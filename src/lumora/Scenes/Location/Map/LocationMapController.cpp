@@ -1,6 +1,7 @@
 #include "lumora/Scenes/Location/Map/LocationMapController.h"
 
 #include <QEvent>
+#include <QShortcut>
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -147,6 +148,16 @@ void LocationMapController::viewDidLoad() {
     QObject::connect(myLocationButton_, &QAbstractButton::clicked, this,
                      [this] { myLocationTapped(); });
     QObject::connect(searchButton_, &QAbstractButton::clicked, this, [this] { searchTapped(); });
+    // Anywhere in the window while the map shows, unless something covers it already.
+    auto* find = new QShortcut(QKeySequence::Find, view(), nullptr, nullptr, Qt::WindowShortcut);
+    QObject::connect(find, &QShortcut::activated, this, [this] {
+        const kit::ui::ViewController* top = this;
+        while (top->parent()) top = top->parent();
+        if (view()->isVisible() && !top->presentedViewController()) searchTapped();
+    });
+    searchButton_->setToolTip(text("TOOLTIP_SEARCH_PLACES"));
+    myLocationButton_->setToolTip(text("TOOLTIP_MY_LOCATION"));
+    returnToPinButton_->setToolTip(text("TOOLTIP_RETURN_TO_PIN"));
     QObject::connect(returnToPinButton_, &QAbstractButton::clicked, this,
                      [this] { returnToPinTapped(); });
 

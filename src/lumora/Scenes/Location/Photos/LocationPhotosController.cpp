@@ -143,13 +143,16 @@ void LocationPhotosController::viewDidLoad() {
     filtersView_->setOnCompactTap({});
 
     adapter_ = std::make_unique<kit::ui::CollectionAdapter>(
-        collectionView_, model->section
-                             .doOnNext([this](const std::vector<LocationPhotosSection>& sections) {
-                                 cells_ = sections.empty()
-                                              ? std::vector<PhotoPreviewCollectionCellViewModel>{}
-                                              : sections.front().items;
-                             })
-                             .map(gridSections));
+        collectionView_,
+        model->section
+            .doOnNext([this](const std::vector<LocationPhotosSection>& sections) {
+                cells_ = sections.empty() ? std::vector<PhotoPreviewCollectionCellViewModel>{}
+                                          : sections.front().items;
+            })
+            .map(gridSections),
+        [model](const kit::ui::CollectionKeyIntent& intent) {
+            if (model->keyIntent) model->keyIntent(intent);
+        });
     collectionView_->onSelected = [this](const kit::ui::IndexPath& path, const kit::ui::Item&) {
         if (path.item >= 0 && std::size_t(path.item) < cells_.size() &&
             cells_[path.item].onSelected)

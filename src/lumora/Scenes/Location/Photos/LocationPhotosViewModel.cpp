@@ -107,7 +107,18 @@ LocationPhotosViewModel::LocationPhotosViewModel(
             })
             .catchAndReturn({})
             .shareReplay(1);
-    section = sections.observeOn(main);
+    // What the screen shows, for its keys; main thread only.
+    const auto shown = std::make_shared<std::vector<PhotoPreviewCollectionCellViewModel>>();
+    section = sections.observeOn(main).doOnNext([shown](const Sections& list) {
+        *shown =
+            list.empty() ? std::vector<PhotoPreviewCollectionCellViewModel>{} : list.front().items;
+    });
+    keyIntent = [shown](const kit::ui::CollectionKeyIntent& intent) {
+        if (intent.kind != kit::ui::CollectionKeyIntent::Kind::toggle) return;
+        const int item = intent.focus.item;
+        if (item < 0 || std::size_t(item) >= shown->size()) return;
+        if (const auto open = (*shown)[item].onSelected) open();
+    };
 
     noContent =
         sections

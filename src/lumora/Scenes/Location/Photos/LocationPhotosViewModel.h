@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/photos/Asset.h"
+#include "kit/ui/CollectionKeys.h"
 #include "lumora/Models/AssetFilter.h"
 #include "lumora/Models/Location.h"
 #include "lumora/Scenes/Location/LocationViewModel.h"
@@ -63,4 +64,9 @@ public:
     rx::Observable<std::optional<std::string>> selectedAlbumName;
     // Always gpsOnly: only located photos can lend their location.
     rx::Observable<AssetFilter> selectedFilter;
+
+    // The grid's keys over the photos `section` last delivered. A photo lends its location one
+    // at a time, so Space opens the focused photo's preview as a click does; runs and Ctrl+A
+    // select nothing here.
+    std::function<void(const kit::ui::CollectionKeyIntent&)> keyIntent;
 };
