@@ -37,7 +37,8 @@ TEST_F(LoggerTest, PrintsPrefixMessageFileAndLineOfTheCallSite) {
     SLogger::error([] { return "disk full"; });
 
     ASSERT_EQ(capture.lines().size(), 1u);
-    EXPECT_EQ(capture.lines()[0], "\u26D4\uFE0F Error: disk full\n" + std::string(__FILE__) + ", " +
+    // The path inside the source tree, whichever folder the tree was built in.
+    EXPECT_EQ(capture.lines()[0], "\u26D4\uFE0F Error: disk full\ntests/lumora/LoggerTest.cpp, " +
                                       std::to_string(line) + "\n\n");
 }
 

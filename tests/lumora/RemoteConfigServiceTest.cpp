@@ -86,4 +86,22 @@ TEST_F(RemoteConfigServiceTest, FailedFetchLogsTheErrorOnly) {
     EXPECT_NE(lines[0].find("!\n"), std::string::npos);
 }
 
+// An installation without a configuration server says so only when asked for debug lines.
+TEST_F(RemoteConfigServiceTest, NoAddressIsNoErrorAndLoggedForDebuggingOnly) {
+    const LogLevel before = SLogger::minimumLevel();
+    for (const LogLevel level : {LogLevel::info, LogLevel::debug}) {
+        SCOPED_TRACE(static_cast<int>(level));
+        SLogger::setMinimumLevel(level);
+        auto remoteConfig = client("");
+        RemoteConfigService service(remoteConfig);
+        service.fetchAndActivate();
+        // Completions run in turn: once this one has, the service's has too.
+        fetch(*remoteConfig);
+        EXPECT_EQ(log.count("Error"), 0u);
+        EXPECT_EQ(log.count("RemoteConfig not fetched: No remote configuration address is set."),
+                  level == LogLevel::debug ? 1u : 0u);
+    }
+    SLogger::setMinimumLevel(before);
+}
+
 }  // namespace

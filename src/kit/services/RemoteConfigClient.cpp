@@ -151,7 +151,7 @@ RemoteConfigSettings RemoteConfigClient::configSettings() const {
 void RemoteConfigClient::fetchAndActivate(Completion completion) {
     if (state_->url.empty()) {
         state_->complete(std::move(completion), Status::error,
-                         RemoteConfigError{"No remote configuration address is set"});
+                         RemoteConfigError{"No remote configuration address is set", true});
         return;
     }
     RemoteConfigSettings settings;

@@ -32,6 +32,8 @@ struct RemoteConfigSettings {
 
 struct RemoteConfigError {
     std::string localizedDescription;
+    // No address is set: there is nothing to fetch, which is no fault of the network or server.
+    bool notConfigured = false;
 };
 
 class RemoteConfigClient {

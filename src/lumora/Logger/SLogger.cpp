@@ -34,11 +34,24 @@ void SLogger::setSink(Sink newSink) {
     sink() = std::move(newSink);
 }
 
+namespace {
+
+std::string_view relativeSourcePath(std::string_view file) {
+#ifdef LUMORA_SOURCE_DIR
+    // The build machine's folders say nothing to whoever reads a log, and differ between builds.
+    constexpr std::string_view root = LUMORA_SOURCE_DIR "/";
+    if (file.starts_with(root)) file.remove_prefix(root.size());
+#endif
+    return file;
+}
+
+}  // namespace
+
 void SLogger::log(LogLevel level, const std::string& message, std::string_view file,
                   unsigned line) {
     std::string text = message;
     text += '\n';
-    text += file;
+    text += relativeSourcePath(file);
     text += ", ";
     text += std::to_string(line);
     text += '\n';

@@ -14,6 +14,11 @@ RemoteConfigService::RemoteConfigService(
 void RemoteConfigService::fetchAndActivate() {
     remoteConfig_->fetchAndActivate([](kit::services::RemoteConfigFetchAndActivateStatus status,
                                        std::optional<kit::services::RemoteConfigError> error) {
+        if (error && error->notConfigured) {
+            // Most installations have no configuration server; that is not worth a complaint.
+            SLogger::debug("RemoteConfig not fetched: " + error->localizedDescription + ".");
+            return;
+        }
         if (error) {
             SLogger::error([&] {
                 return "\u203C\uFE0F Cannot get remote config due to: " +
