@@ -161,6 +161,25 @@ void addEditingScreens(Gallery& gallery, SampleLibrary& library) {
             },
             4));
 
+    // A copy of more photos than a screen shows: the progress cover, partway through and after
+    // Cancel was clicked.
+    for (const bool stopping : {false, true}) {
+        gallery.addScreen(
+            stopping ? QStringLiteral("editor-batch-stopping")
+                     : QStringLiteral("editor-batch-progress"),
+            editorScreen(
+                library,
+                [stopping](EditorController& editor) {
+                    select(25)(editor);
+                    settleUntil([&] { return editor.store()->state().images.size() == 25; });
+                    editor.store()->send(Feature::View{Feature::DuplicateWithoutLocation{}});
+                    // The preview's copies never end; the cover is shown as if twelve had.
+                    editor.store()->send(Feature::BatchProgressed{{12, 25}});
+                    if (stopping) editor.store()->send(Feature::View{Feature::CancelBatch{}});
+                },
+                25));
+    }
+
     gallery.addScreen(QStringLiteral("grid-selection"),
                       gridScreen(library, Access::whole, 3, [](PhotoLibraryController& grid) {
                           return showsPhotos(grid) && grid.confirmSelectionView()->isVisible();

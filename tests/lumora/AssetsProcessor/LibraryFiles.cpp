@@ -110,6 +110,15 @@ nlohmann::json exifTags(const fs::path& file) {
     return nlohmann::json::parse(*out).at(0);
 }
 
+std::map<std::string, nlohmann::json> exifTagsInFolder(const fs::path& folder) {
+    const auto out = run("exiftool -q -n -j -G " + quoted(folder.string()));
+    if (!out) throw std::runtime_error("exiftool failed on " + folder.string());
+    std::map<std::string, nlohmann::json> tags;
+    for (auto& file : nlohmann::json::parse(*out))
+        tags[fs::path(file.at("SourceFile").get<std::string>()).filename().string()] = file;
+    return tags;
+}
+
 bool hasTagContaining(const nlohmann::json& tags, const std::string& fragment) {
     for (const auto& item : tags.items()) {
         if (item.key().find(fragment) != std::string::npos) return true;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -33,6 +34,8 @@ std::string bytesOf(const fs::path& file);
 
 // exiftool -n -j -G of one file: group-qualified tag names to values.
 nlohmann::json exifTags(const fs::path& file);
+// The same for every file directly in `folder`, by file name, read in one run of exiftool.
+std::map<std::string, nlohmann::json> exifTagsInFolder(const fs::path& folder);
 bool hasTagContaining(const nlohmann::json& tags, const std::string& fragment);
 // Sets tags with exiftool, e.g. {"-DateTimeOriginal=2020:01:02 03:04:05"}.
 void setTags(const fs::path& file, const std::vector<std::string>& assignments);

@@ -1,4 +1,5 @@
 list(APPEND LUMORA_TEST_SOURCES
+    AssetsProcessor/AssetsBatchTest.cpp
     AssetsProcessor/AssetsProcessorTest.cpp
     AssetsProcessor/LibraryFiles.cpp
     AssetsProcessor/LibraryFiles.h

@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <condition_variable>
-#include <mutex>
 
 #include "AssetsProcessor/LibraryFiles.h"
+#include "Editor/EditorTestSupport.h"
 #include "di/Container.h"
 #include "lumora/Platform/AssetsProcessor/AssetsProcessor.h"
 #include "lumora/Platform/OpeningAction/OpeningActionRepository.h"
@@ -23,31 +22,6 @@ using namespace std::chrono_literals;
 using F = EditorFeature;
 using State = F::State;
 using Action = F::Action;
-
-// Virtual time that also lets the test wait, without a clock, for work that another thread
-// (the library's queue, the image pool) hands to it.
-class WakingClock : public rx::VirtualTimeScheduler {
-public:
-    rx::Disposable schedule(std::function<void()> work) override {
-        auto scheduled = VirtualTimeScheduler::schedule(std::move(work));
-        std::lock_guard lock(mutex_);
-        changed_.notify_all();
-        return scheduled;
-    }
-    // Runs what the other threads hand over until `done`; false if they stop handing over.
-    bool runUntil(const std::function<bool()>& done) {
-        for (;;) {
-            advanceBy(Duration::zero());
-            if (done()) return true;
-            std::unique_lock lock(mutex_);
-            if (!changed_.wait_for(lock, 20s, [this] { return hasPendingWork(); })) return false;
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-};
 
 class EditorEndToEndTest : public editing_test::LibraryFixture {
 protected:
@@ -78,7 +52,7 @@ TEST_F(EditorEndToEndTest, DateChangeIsWrittenIntoTheSelectedFiles) {
     std::vector<EditorRouter::Segue> segues;
     EditorEnvironment environment{
         context, [&](const EditorRouter::Segue& segue) { segues.push_back(segue); }};
-    auto clock = std::make_shared<WakingClock>();
+    auto clock = std::make_shared<editor_testing::WakingClock>();
     State initial;
     store::TestStore<State, Action> store(initial, F(environment).reducer(), clock);
 

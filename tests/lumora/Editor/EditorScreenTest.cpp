@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 
@@ -16,6 +17,7 @@
 #include "kit/services/UserDefaults.h"
 #include "kit/ui/ActivityIndicator.h"
 #include "kit/ui/AlertController.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/CompactDatePicker.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/NavigationItem.h"
@@ -30,6 +32,7 @@
 #include "lumora/Scenes/Editor/EditorScene.h"
 #include "lumora/Scenes/Editor/EditorViewModel.h"
 #include "lumora/Views/ActionButton.h"
+#include "lumora/Views/BatchProgressView.h"
 #include "lumora/Views/SelectPhotoStack.h"
 #include "rx/MainScheduler.h"
 #include "support/Clicks.h"
@@ -256,6 +259,52 @@ TEST_F(EditorScreenTest, DateConfirmationAnswersGoBackToTheFeature) {
     for (auto* button :
          {screen().editLocationButton(), screen().duplicateButton(), screen().changeDateButton()})
         EXPECT_FALSE(button->isEnabled());
+}
+
+editor_testing::Assets numbered(std::size_t count) {
+    editor_testing::Assets list;
+    for (std::size_t i = 0; i < count; ++i)
+        list.push_back(editor_testing::asset("p" + std::to_string(i)));
+    return list;
+}
+
+// A copy of a screenful at most shows the indicator as before and no progress cover.
+TEST_F(EditorScreenTest, AScreenfulRunsWithoutTheProgressCover) {
+    select(numbered(kBatchThreshold));
+    click(screen().duplicateButton());
+    advance(0.05);
+    EXPECT_TRUE(state().isProcessing);
+    EXPECT_TRUE(screen().progressIndicator()->isAnimating());
+    EXPECT_FALSE(screen().batchProgressView()->isVisible());
+    ASSERT_EQ(useCases->copies.size(), 1u);
+    EXPECT_EQ(useCases->copies[0].size(), kBatchThreshold);
+}
+
+// One more photo and the cover counts the photos as they end; its Cancel goes to the feature,
+// and the cover leaves once the photo in flight has ended.
+TEST_F(EditorScreenTest, MoreThanAScreenfulShowsTheProgressCoverWithCancel) {
+    const std::size_t count = kBatchThreshold + 1;
+    select(numbered(count));
+    click(screen().duplicateButton());
+    advance(0.05);
+    BatchProgressView* cover = screen().batchProgressView();
+    ASSERT_TRUE(cover->isVisible());
+    EXPECT_EQ(cover->geometry(), screen().rect());
+    EXPECT_TRUE(screen().rect().contains(cover->cardRect()));
+    EXPECT_EQ(cover->progressLabel()->text().toStdString(), batchProgressText({0, 25}));
+    advance(0.1);
+    EXPECT_EQ(cover->progressLabel()->text().toStdString(), batchProgressText({1, 25}));
+    EXPECT_EQ(cover->progressBar()->value(), 1);
+    EXPECT_FALSE(cover->statusLabel()->isVisible());
+    click(cover->cancelButton());
+    EXPECT_TRUE(state().isStoppingBatch);
+    EXPECT_TRUE(cover->statusLabel()->isVisible());
+    EXPECT_FALSE(cover->cancelButton()->isEnabled());
+    advance(1);
+    EXPECT_FALSE(cover->isVisible());
+    EXPECT_EQ(useCases->copies.size(), 2u);
+    ASSERT_TRUE(navigation->presentedViewController());
+    EXPECT_EQ(navigation->presentedViewController()->storyboardTag(), QStringLiteral("Finish"));
 }
 
 // The scope picker and the date picker write the state, and the state drives them.

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,41 @@ using Date = std::chrono::system_clock::time_point;
 
 kit::photos::Asset asset(const std::string& id);
 Assets assets(std::initializer_list<const char*> ids);
+
+// Virtual time that also lets the test wait, without a clock, for work that another thread
+// (the library's queue, the image pool) hands to it. Only handed-over work wakes the wait, so
+// timers due later (an animating indicator) do not keep it spinning.
+class WakingClock : public rx::VirtualTimeScheduler {
+public:
+    rx::Disposable schedule(std::function<void()> work) override {
+        auto scheduled = VirtualTimeScheduler::schedule(std::move(work));
+        std::lock_guard lock(mutex_);
+        ++handedOver_;
+        changed_.notify_all();
+        return scheduled;
+    }
+    // Runs what the other threads hand over until `done`; false if they stop handing over.
+    bool runUntil(const std::function<bool()>& done) {
+        for (;;) {
+            std::uint64_t seen = 0;
+            {
+                std::lock_guard lock(mutex_);
+                seen = handedOver_;
+            }
+            advanceBy(Duration::zero());
+            if (done()) return true;
+            std::unique_lock lock(mutex_);
+            if (!changed_.wait_for(lock, std::chrono::seconds(20),
+                                   [&] { return handedOver_ != seen; }))
+                return false;
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t handedOver_ = 0;
+};
 
 class EventLog : public AnalyticsProvider {
 public:

@@ -1,4 +1,6 @@
 list(APPEND LUMORA_TEST_SOURCES
+    Editor/EditorBatchFeatureTest.cpp
+    Editor/EditorBatchScreenTest.cpp
     Editor/EditorEndToEndTest.cpp
     Editor/EditorFeatureTest.cpp
     Editor/EditorScreenTest.cpp

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QLabel>
 
 #include "../Routing/RoutingTestSupport.h"
 #include "di/Container.h"
 #include "kit/services/UserDefaults.h"
 #include "kit/ui/ActivityIndicator.h"
 #include "kit/ui/AlertController.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/NavigationItem.h"
 #include "kit/ui/SegmentedControl.h"
@@ -24,9 +26,11 @@
 #include "lumora/Scenes/Location/LocationContext.h"
 #include "lumora/Scenes/Location/LocationController.h"
 #include "lumora/Scenes/Location/LocationViewModel.h"
+#include "lumora/Views/BatchProgressView.h"
 #include "lumora/Views/ConfirmSelection.h"
 #include "rx/MainScheduler.h"
 #include "support/AnalyticsEventLog.h"
+#include "support/Clicks.h"
 #include "support/TemporaryHome.h"
 
 namespace {
@@ -38,6 +42,7 @@ const Location kTower{48.8584, 2.2945};
 const Location kOpera{-33.8568, 151.2153};
 
 using EventLog = test_support::AnalyticsEventLog;
+using test_support::click;
 
 // Both writes stay open until the test ends them.
 class HeldWrites : public LocationUseCases {
@@ -399,6 +404,105 @@ TEST_F(LocationScreenTest, AFailedUpdateShowsWhyAndCanBeTriedAgain) {
     advance(1);
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(dynamic_cast<FinishController*>(navigation->presentedViewController()));
+}
+
+// More than a screenful: the history first, then one photo at a time under the progress cover;
+// Cancel lets the photo in flight end and starts no other, and the finish screen counts.
+TEST_F(LocationScreenTest, MoreThanAScreenfulUpdatesPhotoByPhotoAndCancelStopsAfterTheCurrent) {
+    auto screen = open(std::vector<kit::photos::Asset>(30, asset()));
+    BatchProgressView* cover = screen->batchProgressView();
+    ASSERT_TRUE(cover);
+    EXPECT_FALSE(cover->isVisible());
+    model->embedScreenConfiguration.setSelectedLocation(kTower);
+    tapConfirm(*screen);
+    ASSERT_TRUE(
+        screen->presentedAlert()->tapAction(QString::fromStdString(kit::ui::localized("UPDATE"))));
+    advance(1);
+    EXPECT_TRUE(cover->isVisible());
+    EXPECT_EQ(cover->geometry(), screen->view()->rect());
+    EXPECT_EQ(cover->progressLabel()->text().toStdString(), batchProgressText({0, 30}));
+    EXPECT_FALSE(screen->activity()->isAnimating());
+    EXPECT_FALSE(confirmEnabled(*screen));
+    ASSERT_EQ(writes->history.size(), 1u);
+    EXPECT_TRUE(writes->photos.empty());
+    // Copied out first: ending a write starts the next, which adds to the list.
+    auto end = [&](std::size_t index) {
+        ASSERT_LT(index, writes->photos.size());
+        const auto pending = writes->photos[index];
+        pending.complete();
+        advance(0.01);
+    };
+    const auto history = writes->history[0];
+    history.complete();
+    ASSERT_EQ(writes->photos.size(), 1u);
+    EXPECT_EQ(writes->written[0], std::make_pair(std::size_t{1}, kTower));
+    end(0);
+    end(1);
+    EXPECT_EQ(cover->progressLabel()->text().toStdString(), batchProgressText({2, 30}));
+    ASSERT_EQ(writes->photos.size(), 3u);
+
+    click(cover->cancelButton());
+    EXPECT_FALSE(cover->cancelButton()->isEnabled());
+    EXPECT_TRUE(cover->statusLabel()->isVisible());
+    EXPECT_TRUE(cover->isVisible()) << "the photo in flight has not ended";
+    end(2);
+    EXPECT_EQ(writes->photos.size(), 3u);
+    EXPECT_FALSE(cover->isVisible());
+    EXPECT_EQ(completions, 1);
+    advance(1);
+    auto* finish = dynamic_cast<FinishController*>(navigation->presentedViewController());
+    ASSERT_TRUE(finish) << "no finish screen";
+    EXPECT_EQ(finish->infoTextLabel()->text().toStdString(),
+              kit::ui::localized("PHOTO_LOCATIONS_UPDATED") + "\n" + batchCountText({3, 30}));
+    // The fake keeps every callback it was handed, and so the runs they call back; the library
+    // lets go of its callbacks once called.
+    writes->photos.clear();
+    writes->history.clear();
+}
+
+// A photo that fails does not stop the rest; the alert says why and how many were changed.
+TEST_F(LocationScreenTest, ABatchFailureSaysWhyAndHowManyWereChanged) {
+    auto screen = open(std::vector<kit::photos::Asset>(26, asset()));
+    model->embedScreenConfiguration.setSelectedLocation(kTower);
+    tapConfirm(*screen);
+    ASSERT_TRUE(
+        screen->presentedAlert()->tapAction(QString::fromStdString(kit::ui::localized("UPDATE"))));
+    advance(1);
+    const auto history = writes->history[0];
+    history.complete();
+    for (std::size_t i = 0; i < 26; ++i) {
+        ASSERT_EQ(writes->photos.size(), i + 1);
+        const auto pending = writes->photos[i];
+        if (i == 4)
+            pending.fail(std::make_exception_ptr(LumoraError::photoLibraryNoAuthorization()));
+        else
+            pending.complete();
+    }
+    advance(1);
+    kit::ui::AlertController* failure = screen->presentedAlert();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->alertTitle().toStdString(),
+              LumoraError::photoLibraryNoAuthorization().localizedDescription());
+    EXPECT_EQ(failure->message().toStdString(), batchCountText({25, 26}));
+    EXPECT_FALSE(screen->batchProgressView()->isVisible());
+    EXPECT_TRUE(confirmEnabled(*screen));
+    EXPECT_EQ(completions, 0);
+    writes->photos.clear();
+    writes->history.clear();
+}
+
+// At the threshold the update runs at once as before, without the cover.
+TEST_F(LocationScreenTest, AScreenfulUpdatesAtOnceWithoutTheCover) {
+    auto small = open(std::vector<kit::photos::Asset>(kBatchThreshold, asset()));
+    model->embedScreenConfiguration.setSelectedLocation(kTower);
+    tapConfirm(*small);
+    ASSERT_TRUE(
+        small->presentedAlert()->tapAction(QString::fromStdString(kit::ui::localized("UPDATE"))));
+    advance(1);
+    ASSERT_EQ(writes->written.size(), 1u);
+    EXPECT_EQ(writes->written[0].first, kBatchThreshold);
+    EXPECT_TRUE(small->activity()->isAnimating());
+    EXPECT_FALSE(small->batchProgressView()->isVisible());
 }
 
 TEST_F(LocationScreenTest, TheBackButtonReportsAndLeaves) {

@@ -1,4 +1,5 @@
 list(APPEND LUMORA_SOURCES
+    Platform/AssetsProcessor/AssetsBatch.cpp
     Platform/AssetsProcessor/AssetsProcessor.cpp
     Platform/AssetsProcessor/SharedImageLookup.cpp)
 # The library's edits go through the Exiv2/libav writer.

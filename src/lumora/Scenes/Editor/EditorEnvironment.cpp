@@ -52,11 +52,13 @@ rx::Completable EditorEnvironment::toSetLocationWithCompletion(
     });
 }
 
-rx::Completable EditorEnvironment::toFinishScreenWithCompletion(EditType edit) const {
-    return rx::Completable::create([navigate = navigate, edit](auto onCompleted, auto) {
+rx::Completable EditorEnvironment::toFinishScreenWithCompletion(
+    EditType edit, std::optional<BatchCount> changed) const {
+    return rx::Completable::create([navigate = navigate, edit, changed](auto onCompleted, auto) {
         auto resumption = std::make_shared<Resumption>();
         FinishViewModel::Configuration configuration;
         configuration.edit = edit;
+        configuration.changed = changed;
         configuration.doOnFinish = [resumption, onCompleted] {
             if (resumption->claim()) onCompleted();
         };

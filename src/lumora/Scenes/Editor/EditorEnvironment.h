@@ -4,8 +4,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "lumora/Platform/AssetsProcessor/AssetsBatch.h"
 #include "lumora/Scenes/Editor/EditorContext.h"
 #include "lumora/Scenes/Editor/EditorRouter.h"
 #include "rx/Completable.h"
@@ -25,6 +27,8 @@ struct EditorEnvironment {
     // Opens the location screen; completes once it reports the location written.
     rx::Completable toSetLocationWithCompletion(std::vector<AssetImagePtr> images,
                                                 std::vector<kit::photos::Asset> assets) const;
-    // Opens the finish screen for `edit`; completes once it has closed.
-    rx::Completable toFinishScreenWithCompletion(EditType edit) const;
+    // Opens the finish screen for `edit`, with the count of a batch edit; completes once it has
+    // closed.
+    rx::Completable toFinishScreenWithCompletion(
+        EditType edit, std::optional<BatchCount> changed = std::nullopt) const;
 };

@@ -43,14 +43,30 @@ Effect afterCompletion(const rx::Completable& work, Action then,
                                   std::move(onError));
 }
 
-Effect toFinishThenCleanUp(const EditorEnvironment& environment, EditType edit) {
-    return Effect::fromObservable(environment.toFinishScreenWithCompletion(edit).andThen(
-                                      rx::Observable<Action>::just(Feature::CleanUp{})))
+// A long list runs photo by photo with progress; `ended` turns its result into the completion
+// action the all-at-once edit sends, now with the count.
+Effect batchEdit(const rx::PublishRelay<rx::Unit>& stop, const Feature::Assets& assets,
+                 std::function<rx::Completable(const kit::photos::Asset&)> change,
+                 std::function<Action(const BatchResult&)> ended) {
+    auto events = runAssetsBatch(assets, std::move(change), stop.asObservable())
+                      .map([ended = std::move(ended)](const BatchEvent& event) -> Action {
+                          if (const auto* progress = std::get_if<BatchProgress>(&event))
+                              return Feature::BatchProgressed{*progress};
+                          return ended(std::get<BatchResult>(event));
+                      });
+    return Effect::fromObservable(events);
+}
+
+Effect toFinishThenCleanUp(const EditorEnvironment& environment, EditType edit,
+                           std::optional<BatchCount> changed) {
+    return Effect::fromObservable(environment.toFinishScreenWithCompletion(edit, changed)
+                                      .andThen(rx::Observable<Action>::just(Feature::CleanUp{})))
         .cancellable(Feature::CancelID::handleSegue, true);
 }
 
-void showError(Feature::State& state, const rx::Error& error) {
-    state.alert = Feature::errorAlert(error);
+void showError(Feature::State& state, const rx::Error& error,
+               std::optional<BatchCount> changed = std::nullopt) {
+    state.alert = Feature::errorAlert(error, changed);
     state.isProcessing = false;
 }
 
@@ -80,8 +96,14 @@ EditorFeature::AlertState EditorFeature::confirmationAlert(Date date, std::size_
               Alert{ConfirmChangeDate{date}}}}};
 }
 
-EditorFeature::AlertState EditorFeature::errorAlert(const rx::Error& error) {
-    return errorAlertState<Alert>(error);
+EditorFeature::AlertState EditorFeature::errorAlert(const rx::Error& error,
+                                                    std::optional<BatchCount> changed) {
+    auto alert = errorAlertState<Alert>(error);
+    if (changed) {
+        std::string message = alert.message ? *alert.message + "\n\n" : std::string();
+        alert.message = message + batchCountText(*changed);
+    }
+    return alert;
 }
 
 EditorFeature::AlertState EditorFeature::sharedImageAlert(const rx::Error& error) {
@@ -98,6 +120,7 @@ namespace {
 // no catch-all, so an action added without its handling does not compile.
 struct Step {
     const EditorEnvironment& environment;
+    const rx::PublishRelay<rx::Unit>& batchStop;
     Feature::State& state;
 
     Effect operator()(const Feature::View& view) const { return std::visit(*this, view); }
@@ -161,6 +184,19 @@ struct Step {
     Effect operator()(const Feature::DuplicateWithoutLocation&) const {
         if (nothingSelected()) return Effect::none();
         state.isProcessing = true;
+        if (runsAsBatch(state.assets.size())) {
+            state.batch = BatchProgress{0, state.assets.size()};
+            auto useCases = environment.useCases;
+            return batchEdit(
+                       batchStop, state.assets,
+                       [useCases](const kit::photos::Asset& asset) {
+                           return useCases->copyWithoutLocation({asset});
+                       },
+                       [](const BatchResult& result) -> Action {
+                           return Feature::DuplicateNoLocationCompleted{result.error, result.count};
+                       })
+                .cancellable(Feature::CancelID::duplicateNoLocation, true);
+        }
         return afterCompletion(environment.useCases->copyWithoutLocation(state.assets),
                                Feature::DuplicateNoLocationCompleted{},
                                [](rx::Error error) -> Action {
@@ -175,6 +211,19 @@ struct Step {
         const auto date = std::get<Feature::ConfirmChangeDate>(*chosen).date;
         Analytics::log(EditorEvent::updateDateConfirmed());
         state.isProcessing = true;
+        if (runsAsBatch(state.assets.size())) {
+            state.batch = BatchProgress{0, state.assets.size()};
+            auto useCases = environment.useCases;
+            return batchEdit(
+                       batchStop, state.assets,
+                       [useCases, date](const kit::photos::Asset& asset) {
+                           return useCases->setCreationDate(date, {asset});
+                       },
+                       [](const BatchResult& result) -> Action {
+                           return Feature::SetDateCompleted{result.error, result.count};
+                       })
+                .cancellable(Feature::CancelID::changeDate, true);
+        }
         return afterCompletion(
                    environment.useCases->setCreationDate(date, state.assets),
                    Feature::SetDateCompleted{},
@@ -219,19 +268,38 @@ struct Step {
     }
 
     Effect operator()(const Feature::DuplicateNoLocationCompleted& completed) const {
-        if (completed.error) {
-            showError(state, completed.error);
-            return Effect::none();
-        }
-        return toFinishThenCleanUp(environment, EditType::deleteLocation());
+        return ended(completed.error, completed.changed, EditType::deleteLocation());
     }
 
     Effect operator()(const Feature::SetDateCompleted& completed) const {
-        if (completed.error) {
-            showError(state, completed.error);
+        return ended(completed.error, completed.changed, EditType::update(EditScope::date));
+    }
+
+    Effect ended(const rx::Error& error, std::optional<BatchCount> changed, EditType edit) const {
+        state.batch.reset();
+        state.isStoppingBatch = false;
+        if (error) {
+            showError(state, error, changed);
             return Effect::none();
         }
-        return toFinishThenCleanUp(environment, EditType::update(EditScope::date));
+        return toFinishThenCleanUp(environment, edit, changed);
+    }
+
+    Effect operator()(const Feature::BatchProgressed& progressed) const {
+        if (state.batch) state.batch = progressed.progress;
+        return Effect::none();
+    }
+
+    // The stop goes to the running batch, which still reports the photo in flight and then ends
+    // with its count; cancelling the effect instead would lose that count.
+    Effect operator()(const Feature::CancelBatch&) const {
+        if (!state.batch || state.isStoppingBatch) return Effect::none();
+        state.isStoppingBatch = true;
+        auto stop = batchStop;
+        return Effect::fromObservable(rx::Observable<Action>::deferred([stop] {
+            stop.accept(rx::Unit{});
+            return rx::Observable<Action>::empty();
+        }));
     }
 
     Effect operator()(const Feature::ExtensionSharedImagePreselectFailed& failed) const {
@@ -251,7 +319,7 @@ struct Step {
 
 store::Effect<EditorFeature::Action> EditorFeature::reduce(State& state,
                                                            const Action& action) const {
-    return std::visit(Step{environment_, state}, action);
+    return std::visit(Step{environment_, batchStop_, state}, action);
 }
 
 namespace {
@@ -273,6 +341,11 @@ std::string errorText(const rx::Error& error) {
     return error ? "error \"" + localizedDescription(error) + "\"" : "success";
 }
 
+std::string changedText(const std::optional<BatchCount>& changed) {
+    if (!changed) return {};
+    return ", changed " + std::to_string(changed->changed) + "/" + std::to_string(changed->total);
+}
+
 }  // namespace
 
 std::ostream& operator<<(std::ostream& os, const EditorFeature::ConfirmChangeDate& action) {
@@ -286,6 +359,8 @@ std::ostream& operator<<(std::ostream& os, const EditorFeature::State& state) {
                                   << (state.editScope == EditScope::location ? "location" : "date")
                                   << ", date ";
     printDate(os, state.selectedDate) << ", processing " << state.isProcessing;
+    if (state.batch) os << ", batch " << state.batch->done << "/" << state.batch->total;
+    if (state.isStoppingBatch) os << ", stopping";
     if (state.alert) os << ", " << *state.alert;
     return os << "}";
 }
@@ -305,9 +380,11 @@ std::ostream& operator<<(std::ostream& os, const EditorFeature::View& action) {
                 printDate(os << "view(changeDate(", value.date) << "))";
             } else if constexpr (std::is_same_v<T, F::OnAppear>) {
                 os << "view(onAppear)";
-            } else {
-                static_assert(std::is_same_v<T, F::DuplicateWithoutLocation>);
+            } else if constexpr (std::is_same_v<T, F::DuplicateWithoutLocation>) {
                 os << "view(duplicateWithoutLocation)";
+            } else {
+                static_assert(std::is_same_v<T, F::CancelBatch>);
+                os << "view(cancelBatch)";
             }
         },
         action);
@@ -340,9 +417,14 @@ std::ostream& operator<<(std::ostream& os, const EditorFeature::Action& action) 
                                    : std::to_string(value.images.size()) + " images")
                    << ")";
             } else if constexpr (std::is_same_v<T, F::DuplicateNoLocationCompleted>) {
-                os << "duplicateNoLocationCompleted(" << errorText(value.error) << ")";
+                os << "duplicateNoLocationCompleted(" << errorText(value.error)
+                   << changedText(value.changed) << ")";
             } else if constexpr (std::is_same_v<T, F::SetDateCompleted>) {
-                os << "setDateCompleted(" << errorText(value.error) << ")";
+                os << "setDateCompleted(" << errorText(value.error) << changedText(value.changed)
+                   << ")";
+            } else if constexpr (std::is_same_v<T, F::BatchProgressed>) {
+                os << "batchProgressed(" << value.progress.done << "/" << value.progress.total
+                   << ")";
             } else if constexpr (std::is_same_v<T, F::ExtensionSharedImagePreselectFailed>) {
                 os << "extensionSharedImagePreselectFailed(" << errorText(value.error) << ")";
             } else {

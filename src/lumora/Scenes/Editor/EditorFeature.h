@@ -11,9 +11,11 @@
 #include "kit/photos/Asset.h"
 #include "lumora/Models/EditScope.h"
 #include "lumora/Models/SharedImageInfo.h"
+#include "lumora/Platform/AssetsProcessor/AssetsBatch.h"
 #include "lumora/Platform/PhotoLibrary/AssetImageSource.h"
 #include "lumora/Scenes/Editor/EditorEnvironment.h"
 #include "rx/Observer.h"
+#include "rx/PublishRelay.h"
 #include "store/Alert.h"
 #include "store/Binding.h"
 #include "store/Reducer.h"
@@ -42,6 +44,10 @@ public:
         EditScope editScope = EditScope::location;
         Date selectedDate = std::chrono::system_clock::now();
         bool isProcessing = false;
+        // While an edit of more than kBatchThreshold photos runs: its progress, and whether
+        // Cancel has asked it to stop after the current photo.
+        std::optional<BatchProgress> batch;
+        bool isStoppingBatch = false;
 
         bool operator==(const State&) const = default;
     };
@@ -66,8 +72,12 @@ public:
     struct DuplicateWithoutLocation {
         bool operator==(const DuplicateWithoutLocation&) const = default;
     };
+    // Cancel of a running batch edit: the current photo ends, no further one starts.
+    struct CancelBatch {
+        bool operator==(const CancelBatch&) const = default;
+    };
     using View = std::variant<GoToPhotoLibrary, GoToSetLocation, ChangeDate, OnAppear,
-                              DuplicateWithoutLocation>;
+                              DuplicateWithoutLocation, CancelBatch>;
 
     // What effects send back. A null error means success.
     struct AssetsSelected {
@@ -79,13 +89,21 @@ public:
         rx::Error error;
         bool operator==(const ImagesFetched&) const = default;
     };
+    // A batch edit ends with how many photos it changed, after a failure or Cancel too.
     struct DuplicateNoLocationCompleted {
         rx::Error error;
+        std::optional<BatchCount> changed = std::nullopt;
         bool operator==(const DuplicateNoLocationCompleted&) const = default;
     };
     struct SetDateCompleted {
         rx::Error error;
+        std::optional<BatchCount> changed = std::nullopt;
         bool operator==(const SetDateCompleted&) const = default;
+    };
+    // A photo of the running batch edit has ended.
+    struct BatchProgressed {
+        BatchProgress progress;
+        bool operator==(const BatchProgressed&) const = default;
     };
     // The library's photos behind a hand-off; selected like AssetsSelected, and the hand-off
     // marked consumed here on the main thread.
@@ -102,10 +120,10 @@ public:
         bool operator==(const CleanUp&) const = default;
     };
 
-    using Action =
-        std::variant<store::PresentationAction<Alert>, View, store::BindingAction<State>,
-                     AssetsSelected, SharedAssetsFound, ImagesFetched, DuplicateNoLocationCompleted,
-                     SetDateCompleted, ExtensionSharedImagePreselectFailed, CleanUp>;
+    using Action = std::variant<store::PresentationAction<Alert>, View, store::BindingAction<State>,
+                                AssetsSelected, SharedAssetsFound, ImagesFetched,
+                                DuplicateNoLocationCompleted, SetDateCompleted, BatchProgressed,
+                                ExtensionSharedImagePreselectFailed, CleanUp>;
 
     // The size thumbnails of the selection are requested at.
     static constexpr kit::photos::PixelSize kThumbnailSize{300, 300};
@@ -121,11 +139,16 @@ public:
     // The alerts the reducer shows, for screens and tests that compare against them.
     static AlertState nothingSelectedAlert();
     static AlertState confirmationAlert(Date date, std::size_t count);
-    static AlertState errorAlert(const rx::Error& error);
+    // A batch edit's failure also says how many photos it changed.
+    static AlertState errorAlert(const rx::Error& error,
+                                 std::optional<BatchCount> changed = std::nullopt);
     static AlertState sharedImageAlert(const rx::Error& error);
 
 private:
     EditorEnvironment environment_;
+    // Tells the batch edit now running to stop after its current photo; the reducer's copies of
+    // this feature share it.
+    rx::PublishRelay<rx::Unit> batchStop_;
 };
 
 // Readable test failures.

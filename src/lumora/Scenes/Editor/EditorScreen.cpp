@@ -16,6 +16,7 @@
 #include "lumora/Analytics/Analytics.h"
 #include "lumora/Scenes/Editor/EditorEvent.h"
 #include "lumora/Views/ActionButton.h"
+#include "lumora/Views/BatchProgressView.h"
 #include "lumora/Views/SelectPhotoStack.h"
 
 namespace {
@@ -85,6 +86,7 @@ EditorScreen::EditorScreen(std::shared_ptr<Store> store, QWidget* parent)
     row->addWidget(actions, 1);
     row->addStretch(0);
     column->addLayout(row);
+    batchProgress_ = new BatchProgressView(this);
     bind();
 }
 
@@ -196,6 +198,17 @@ void EditorScreen::bind() {
             for (auto* button : {editLocation_, duplicate_, changeDate_})
                 button->setEnabled(!processing);
         })
+        .disposed(bag_);
+    batchProgress_->setOnCancel([store] { store->send(Feature::View{Feature::CancelBatch{}}); });
+    store->observe(&State::batch)
+        .subscribe([this](const std::optional<BatchProgress>& batch) {
+            if (batch) batchProgress_->setProgress(*batch);
+            batchProgress_->setVisible(batch.has_value());
+            if (batch) batchProgress_->raise();
+        })
+        .disposed(bag_);
+    store->observe(&State::isStoppingBatch)
+        .subscribe([this](bool stopping) { batchProgress_->setStopping(stopping); })
         .disposed(bag_);
     store->observe(&State::selectedDate)
         .subscribe([this](Feature::Date date) { datePicker_->setDateTime(toDateTime(date)); })

@@ -1,5 +1,6 @@
 // The editor's screen: the photo stack (or a progress indicator while an edit runs), the scope
-// picker and that scope's actions, drawn from the feature's store. Main thread only.
+// picker and that scope's actions, drawn from the feature's store; a batch edit's progress and
+// Cancel cover it while one runs. Main thread only.
 #pragma once
 
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include "store/Store.h"
 
 class ActionButton;
+class BatchProgressView;
 class QLabel;
 class QStackedWidget;
 class SelectPhotoStack;
@@ -40,6 +42,8 @@ public:
     ActionButton* editLocationButton() const { return editLocation_; }
     ActionButton* duplicateButton() const { return duplicate_; }
     ActionButton* changeDateButton() const { return changeDate_; }
+    // Shown while a batch edit runs.
+    BatchProgressView* batchProgressView() const { return batchProgress_; }
     // The page of actions for the scope now shown.
     QWidget* currentScopePage() const;
 
@@ -57,5 +61,6 @@ private:
     ActionButton* editLocation_ = nullptr;
     ActionButton* duplicate_ = nullptr;
     ActionButton* changeDate_ = nullptr;
+    BatchProgressView* batchProgress_ = nullptr;
     rx::DisposeBag bag_;
 };

@@ -4,4 +4,6 @@
 
 FinishViewModel::FinishViewModel(const Configuration& configuration)
     : infoText(kit::ui::localized(configuration.edit.finishTextKey())),
-      doOnFinish(configuration.doOnFinish) {}
+      doOnFinish(configuration.doOnFinish) {
+    if (configuration.changed) infoText += "\n" + batchCountText(*configuration.changed);
+}

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "lumora/Models/EditScope.h"
+#include "lumora/Platform/AssetsProcessor/AssetsBatch.h"
 
 class FinishViewModel {
 public:
@@ -13,6 +15,8 @@ public:
         EditType edit = EditType::update(EditScope::location);
         // Called once, after the finish screen has closed.
         std::function<void()> doOnFinish;
+        // A batch edit also says how many photos it changed, all or those before Cancel.
+        std::optional<BatchCount> changed = std::nullopt;
     };
 
     explicit FinishViewModel(const Configuration& configuration);

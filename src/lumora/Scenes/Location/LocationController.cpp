@@ -15,6 +15,7 @@
 #include "lumora/Analytics/Analytics.h"
 #include "lumora/Models/ErrorDescription.h"
 #include "lumora/Scenes/Location/LocationEvent.h"
+#include "lumora/Views/BatchProgressView.h"
 #include "lumora/Views/ConfirmSelection.h"
 #include "rx/MainScheduler.h"
 
@@ -63,6 +64,8 @@ void LocationController::loadView() {
 
     activity_ = new kit::ui::ActivityIndicator(kit::ui::ActivityIndicator::Style::large, root);
     activity_->setHidesWhenStopped(true);
+
+    batchProgress_ = new BatchProgressView(root);
 
     setView(root);
 }
@@ -178,6 +181,10 @@ void LocationController::confirm() {
 
 void LocationController::update() {
     Analytics::log(LocationEvent::updateLocationConfirmed());
+    if (viewModel->updatesInBatch) {
+        updateInBatch();
+        return;
+    }
     activity_->startAnimating();
     activity_->raise();
     confirmSelectionView_->setIsActionEnabled(false);
@@ -185,18 +192,7 @@ void LocationController::update() {
         .subscribe(
             [this] {
                 activity_->stopAnimating();
-                if (viewModel->onLocationUpdateCompleted) viewModel->onLocationUpdateCompleted();
-                confirmSelectionView_->setIsActionEnabled(true);
-                if (!router) return;
-                FinishViewModel::Configuration finish;
-                finish.edit = EditType::update(EditScope::location);
-                std::weak_ptr<kit::ui::ViewController> weak = weak_from_this();
-                finish.doOnFinish = [weak] {
-                    auto self = weak.lock();
-                    if (auto* navigation = self ? self->navigationController() : nullptr)
-                        navigation->popToRootViewController(true);
-                };
-                router->navigate(LocationSegue::toFinish(std::move(finish)));
+                finishUpdate(std::nullopt);
             },
             [this](rx::Error error) {
                 activity_->stopAnimating();
@@ -206,9 +202,60 @@ void LocationController::update() {
         .disposed(bag_);
 }
 
-void LocationController::showFailure(const std::exception_ptr& error) {
+void LocationController::updateInBatch() {
+    confirmSelectionView_->setIsActionEnabled(false);
+    batchProgress_->setProgress({0, viewModel->selectedImages.size()});
+    batchProgress_->setStopping(false);
+    batchProgress_->setOnCancel([this] {
+        batchProgress_->setStopping(true);
+        if (viewModel->cancelUpdate) viewModel->cancelUpdate();
+    });
+    batchProgress_->show();
+    batchProgress_->raise();
+    viewModel->setLocationForSelectedAssetsInBatch.observeOn(rx::mainScheduler())
+        .subscribe(
+            [this](const BatchEvent& event) {
+                if (const auto* progress = std::get_if<BatchProgress>(&event)) {
+                    batchProgress_->setProgress(*progress);
+                    return;
+                }
+                const auto& result = std::get<BatchResult>(event);
+                batchProgress_->hide();
+                confirmSelectionView_->setIsActionEnabled(true);
+                if (result.error)
+                    showFailure(result.error, result.count);
+                else
+                    finishUpdate(result.count);
+            },
+            [this](rx::Error error) {
+                batchProgress_->hide();
+                showFailure(error);
+                confirmSelectionView_->setIsActionEnabled(true);
+            })
+        .disposed(bag_);
+}
+
+void LocationController::finishUpdate(std::optional<BatchCount> changed) {
+    if (viewModel->onLocationUpdateCompleted) viewModel->onLocationUpdateCompleted();
+    confirmSelectionView_->setIsActionEnabled(true);
+    if (!router) return;
+    FinishViewModel::Configuration finish;
+    finish.edit = EditType::update(EditScope::location);
+    finish.changed = changed;
+    std::weak_ptr<kit::ui::ViewController> weak = weak_from_this();
+    finish.doOnFinish = [weak] {
+        auto self = weak.lock();
+        if (auto* navigation = self ? self->navigationController() : nullptr)
+            navigation->popToRootViewController(true);
+    };
+    router->navigate(LocationSegue::toFinish(std::move(finish)));
+}
+
+void LocationController::showFailure(const std::exception_ptr& error,
+                                     std::optional<BatchCount> changed) {
     auto alert = std::make_shared<kit::ui::AlertController>(
-        QString::fromStdString(localizedDescription(error)), QString());
+        QString::fromStdString(localizedDescription(error)),
+        changed ? QString::fromStdString(batchCountText(*changed)) : QString());
     alert->addAction({text("OK"), kit::ui::AlertActionStyle::normal, {}});
     showAlert(std::move(alert));
 }

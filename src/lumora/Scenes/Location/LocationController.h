@@ -1,6 +1,7 @@
 // The location screen: the segmented control choosing a source, the chosen source's screen
 // embedded below it, and the confirm bar that writes the shared selection into the photos after
-// a confirmation. Main thread only.
+// a confirmation. More than a screenful of photos are written one by one under a progress cover
+// with Cancel. Main thread only.
 #pragma once
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "lumora/Scenes/Location/LocationViewModel.h"
 #include "rx/DisposeBag.h"
 
+class BatchProgressView;
 class ConfirmSelectionHosting;
 
 namespace kit::ui {
@@ -32,6 +34,8 @@ public:
     kit::ui::SegmentedControl* locationSourceSegmentedControl() const { return segmented_; }
     ConfirmSelectionHosting* confirmSelectionView() const { return confirmSelectionView_; }
     kit::ui::ActivityIndicator* activity() const { return activity_; }
+    // Covers the screen while a batch update runs.
+    BatchProgressView* batchProgressView() const { return batchProgress_; }
     // Where the chosen source's screen is embedded.
     QWidget* sourceContainer() const { return sourceContainer_; }
     // The confirmation or failure alert while it shows.
@@ -48,13 +52,19 @@ private:
     void switchSource(LocationViewModel::Source source);
     void confirm();
     void update();
-    void showFailure(const std::exception_ptr& error);
+    void updateInBatch();
+    // After the update has ended well: the opener is told, then the finish screen opens.
+    void finishUpdate(std::optional<BatchCount> changed);
+    // A batch's failure also says how many photos it changed.
+    void showFailure(const std::exception_ptr& error,
+                     std::optional<BatchCount> changed = std::nullopt);
     void showAlert(std::shared_ptr<kit::ui::AlertController> alert);
 
     kit::ui::SegmentedControl* segmented_ = nullptr;
     QWidget* sourceContainer_ = nullptr;
     ConfirmSelectionHosting* confirmSelectionView_ = nullptr;
     kit::ui::ActivityIndicator* activity_ = nullptr;
+    BatchProgressView* batchProgress_ = nullptr;
     std::weak_ptr<kit::ui::AlertController> alert_;
     rx::DisposeBag bag_;
 };

@@ -63,4 +63,23 @@ LocationViewModel::LocationViewModel(const Configuration& configuration,
         return rx::Completable::merge(
             {useCases->setLocation(assets, *location), useCases->setRecentUsedLocation(*location)});
     });
+
+    updatesInBatch = runsAsBatch(assets.size());
+    const auto stop = stop_;
+    setLocationForSelectedAssetsInBatch =
+        rx::Observable<BatchEvent>::deferred([selection, assets, useCases, stop] {
+            const std::optional<Location> location = selection.value();
+            if (!location)
+                return rx::Observable<BatchEvent>::error(
+                    std::make_exception_ptr(LumoraError::getLocationError()));
+            // The history goes first: once photos are written, only their count can end the
+            // update, never a failure of the history.
+            return useCases->setRecentUsedLocation(*location).andThen(runAssetsBatch(
+                assets,
+                [useCases, location = *location](const kit::photos::Asset& asset) {
+                    return useCases->setLocation({asset}, location);
+                },
+                stop.asObservable()));
+        });
+    cancelUpdate = [stop] { stop.accept(rx::Unit{}); };
 }

@@ -11,11 +11,13 @@
 
 #include "kit/photos/Asset.h"
 #include "lumora/Models/Location.h"
+#include "lumora/Platform/AssetsProcessor/AssetsBatch.h"
 #include "lumora/Platform/PhotoLibrary/AssetImageSource.h"
 #include "lumora/Scenes/Location/LocationEvent.h"
 #include "rx/BehaviorSubject.h"
 #include "rx/Completable.h"
 #include "rx/Observable.h"
+#include "rx/PublishRelay.h"
 
 class LocationUseCases;
 
@@ -55,8 +57,16 @@ public:
     // Writes the current selection into every selected photo and records it as used, both at
     // once; fails with LumoraError::getLocationError when nothing is selected.
     rx::Completable setLocationForSelectedAssets;
+    // More than kBatchThreshold photos: the update runs as setLocationForSelectedAssetsInBatch.
+    bool updatesInBatch = false;
+    // The same update photo by photo: the history first, then each photo with progress, ending
+    // with the count changed. Fails like the update above before any photo is written.
+    rx::Observable<BatchEvent> setLocationForSelectedAssetsInBatch;
+    // Stops the running batch update after its current photo.
+    std::function<void()> cancelUpdate;
     std::function<void()> onLocationUpdateCompleted;
 
 private:
     rx::BehaviorSubject<std::optional<Location>> selection_;
+    rx::PublishRelay<rx::Unit> stop_;
 };
