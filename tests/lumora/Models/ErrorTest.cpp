@@ -47,6 +47,48 @@ TEST_F(ErrorTest, DescriptionFollowsTheLanguageInUse) {
               "werden.");
 }
 
+// The photo library's and writer's failures read as what happened and what to do, in the
+// language in use, with their technical line kept as a detail; other platforms' stay as they are.
+TEST_F(ErrorTest, PhotoFailuresAreDescribedFromTheStringTables) {
+    struct Case {
+        const char* domain;
+        std::int64_t code;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"LumoraWriterErrorDomain", 1, "WRITE_ERROR_NOT_FOUND"},
+        {"LumoraWriterErrorDomain", 3, "WRITE_ERROR_CORRUPT"},
+        {"LumoraWriterErrorDomain", 4, "WRITE_ERROR_IO"},
+        {"LumoraWriterErrorDomain", 7, "WRITE_ERROR_CHANGED_MEANWHILE"},
+        {"LumoraWriterErrorDomain", 8, "WRITE_ERROR_HARD_LINKED"},
+        {"LumoraPhotoLibraryErrorDomain", 3311, "LIBRARY_ERROR_ACCESS_DENIED"},
+        {"LumoraPhotoLibraryErrorDomain", 3201, "LIBRARY_ERROR_ASSET_NOT_FOUND"},
+        {"LumoraPhotoLibraryErrorDomain", 3301, "WRITE_ERROR_IO"},
+    };
+    for (const char* language : {"en", "de"}) {
+        kit::ui::setLanguage(language);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.key);
+            const std::string text = localizedDescription(
+                std::make_exception_ptr(PlatformError(c.domain, c.code, "rename: No space left")));
+            EXPECT_TRUE(text.starts_with(kit::ui::localized(c.key))) << text;
+            EXPECT_NE(kit::ui::localized(c.key), c.key) << "no text";
+            EXPECT_TRUE(
+                text.ends_with(kit::ui::localizedFormat("ERROR_DETAILS", "rename: No space left")))
+                << text;
+        }
+    }
+    kit::ui::setLanguage("de");
+    EXPECT_TRUE(localizedDescription(
+                    std::make_exception_ptr(PlatformError("LumoraWriterErrorDomain", 4, "x")))
+                    .starts_with("Die Fotodatei konnte nicht geschrieben werden."));
+    // A code nobody knows, and other domains, keep their own description.
+    for (const PlatformError& other : {PlatformError("LumoraWriterErrorDomain", 999, "odd"),
+                                       PlatformError("NSURLErrorDomain", -1009, "odd")}) {
+        EXPECT_EQ(localizedDescription(std::make_exception_ptr(other)), "odd");
+    }
+}
+
 TEST_F(ErrorTest, LumoraErrorsCompareCaseByCase) {
     const std::vector<LumoraError> distinct = {
         LumoraError::unsupportedAsset("a.mp3"),
