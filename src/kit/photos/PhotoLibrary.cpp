@@ -1,12 +1,10 @@
 #include "kit/photos/PhotoLibrary.h"
 
-#include <unistd.h>
-
 #include <QtGlobal>
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <mutex>
-#include <unordered_map>
 #include <utility>
 
 #include "kit/photos/WriterAdapter.h"
