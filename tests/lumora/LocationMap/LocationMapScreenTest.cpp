@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
 #include <QWindow>
 #include <chrono>
 #include <cmath>
@@ -365,6 +366,32 @@ TEST_F(LocationMapScreenTest, SearchOpensWithTheSelectionAsWhereItsChoiceGoes) {
     settle();
     EXPECT_EQ(selection.sets, std::vector<Location>{kLausanne});
     EXPECT_EQ(pinAt(), kLausanne.toCoordinate());
+}
+
+// Ctrl+F from anywhere in the window opens the search as the button does.
+TEST_F(LocationMapScreenTest, CtrlFOpensTheSearch) {
+    di::Container container;
+    std::shared_ptr<di::Container> unowned(std::shared_ptr<void>(), &container);
+    open();
+    controller->router = std::make_unique<LocationMapRouter>(unowned, controller.get());
+    // Shown on the offscreen platform and activated: keys go to the active window only.
+    window->hide();
+    window->setAttribute(Qt::WA_DontShowOnScreen, false);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    controller->searchButton()->setFocus();
+    const auto searches = [this] {
+        const auto names = events->names();
+        return std::count(names.begin(), names.end(), "location_screen_search_clicked");
+    };
+    QTest::keyClick(window->windowHandle(), Qt::Key_F);
+    EXPECT_EQ(searches(), 0);
+    QTest::keyClick(window->windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(searches(), 1);
+    EXPECT_TRUE(container.resolve<MapSearchViewModel::Configuration>())
+        << "the search was not asked for";
 }
 
 TEST_F(LocationMapScreenTest, ThePinLetGoAfterADragBecomesTheSelection) {
