@@ -95,6 +95,16 @@ TEST_F(DropFlowTest, TextThatIsNoFileIsNotTaken) {
     EXPECT_FALSE(enter.isAccepted());
 }
 
+// Closing the window keeps its size; the next start opens it the same.
+TEST_F(DropFlowTest, TheWindowOpensAtTheSizeItWasClosedAt) {
+    kit::ui::Window* window = delegate_->window();
+    ASSERT_NE(window->size(), QSize(1000, 700));
+    window->resize(1000, 700);
+    window->close();
+    ASSERT_NO_FATAL_FAILURE(relaunch());
+    EXPECT_EQ(delegate_->window()->size(), QSize(1000, 700));
+}
+
 // Which dropped file goes where, against real files in and around a library folder.
 TEST(DroppedFilesTest, SortsByFolderAndKind) {
     TemporaryHome home;
