@@ -135,7 +135,8 @@ TEST_F(EditorBatchFeatureTest, MoreThanAScreenfulRunsPhotoByPhotoAndTheFinishScr
             useCases->dateChanges.clear();
             useCases->copies.clear();
             segues.clear();
-            const bool batch = runsAsBatch(count);
+            // Stated, not asked of runsAsBatch: one photo past the threshold is the first batch.
+            const bool batch = count == kBatchThreshold + 1;
             const Assets list = numbered(count);
             auto store = makeStore(list);
             edit.start(*store, count, batch);
