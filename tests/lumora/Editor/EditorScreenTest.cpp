@@ -289,6 +289,7 @@ TEST_F(EditorScreenTest, MoreThanAScreenfulShowsTheProgressCoverWithCancel) {
     advance(0.05);
     BatchProgressView* cover = screen().batchProgressView();
     ASSERT_TRUE(cover->isVisible());
+    EXPECT_FALSE(screen().progressIndicator()->isAnimating()) << "the cover shows the progress";
     EXPECT_EQ(cover->geometry(), screen().rect());
     EXPECT_TRUE(screen().rect().contains(cover->cardRect()));
     EXPECT_EQ(cover->progressLabel()->text().toStdString(), batchProgressText({0, 25}));

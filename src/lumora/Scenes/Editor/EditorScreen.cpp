@@ -191,7 +191,8 @@ void EditorScreen::bind() {
     store->observe(&State::isProcessing)
         .subscribe([this](bool processing) {
             photoStack_->setVisible(!processing);
-            if (processing)
+            // A batch shows its own progress over the screen instead.
+            if (processing && !store_->state().batch)
                 progress_->startAnimating();
             else
                 progress_->stopAnimating();
@@ -202,7 +203,10 @@ void EditorScreen::bind() {
     batchProgress_->setOnCancel([store] { store->send(Feature::View{Feature::CancelBatch{}}); });
     store->observe(&State::batch)
         .subscribe([this](const std::optional<BatchProgress>& batch) {
-            if (batch) batchProgress_->setProgress(*batch);
+            if (batch) {
+                batchProgress_->setProgress(*batch);
+                progress_->stopAnimating();
+            }
             batchProgress_->setVisible(batch.has_value());
             if (batch) batchProgress_->raise();
         })
