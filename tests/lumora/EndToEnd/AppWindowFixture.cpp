@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "di/Container.h"
+#include "kit/photos/PhotoLibrary.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/CollectionView.h"
 #include "kit/ui/NavigationController.h"
@@ -84,6 +86,17 @@ void AppWindowTest::launch() {
     ASSERT_TRUE(navigation);
     editor_ = dynamic_cast<EditorController*>(navigation->topViewController());
     ASSERT_TRUE(editor_ && editor_->screen() && editor_->store());
+}
+
+void AppWindowTest::grantWholeLibrary() {
+    auto library = delegate_->dependencyContainer()->resolve<kit::photos::PhotoLibrary>();
+    ASSERT_TRUE(library);
+    bool granted = false;
+    library.value()->requestAuthorization([&granted](kit::photos::AuthorizationStatus) {
+        QMetaObject::invokeMethod(qApp, [&granted] { granted = true; });
+    });
+    ASSERT_TRUE(waitUntil([&] { return granted; }));
+    library.value()->waitUntilIndexed();
 }
 
 void AppWindowTest::relaunch() {

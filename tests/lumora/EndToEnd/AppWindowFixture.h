@@ -57,6 +57,8 @@ protected:
     // Waits for the finish screen to appear and go, and for the editor to be empty again.
     void finishAndReturn();
     void chooseScope(EditScope scope);
+    // Gives the app the whole library, as a hand-off from outside needs, and waits for its index.
+    void grantWholeLibrary();
 
     void launch();
 

@@ -44,22 +44,10 @@ bool drop(kit::ui::Window& window, const std::vector<fs::path>& files) {
     return dropped.isAccepted();
 }
 
-class DropFlowTest : public AppWindowTest {
-protected:
-    void grantLibrary() {
-        auto library = delegate_->dependencyContainer()->resolve<kit::photos::PhotoLibrary>();
-        ASSERT_TRUE(library);
-        bool granted = false;
-        library.value()->requestAuthorization([&granted](kit::photos::AuthorizationStatus) {
-            QMetaObject::invokeMethod(qApp, [&granted] { granted = true; });
-        });
-        ASSERT_TRUE(waitUntil([&] { return granted; }));
-        library.value()->waitUntilIndexed();
-    }
-};
+using DropFlowTest = AppWindowTest;
 
 TEST_F(DropFlowTest, LibraryPhotosBecomeTheSelectionAndTheRestAreNamed) {
-    ASSERT_NO_FATAL_FAILURE(grantLibrary());
+    ASSERT_NO_FATAL_FAILURE(grantWholeLibrary());
     const fs::path elsewhere = home_.root() / "Downloads";
     fs::create_directories(elsewhere);
     fs::copy_file(library_ / "tower.jpg", elsewhere / "holiday.jpg");

@@ -83,14 +83,7 @@ TEST_F(EditingFlowTest, SharedPhotosBecomeTheSelectionOfTheRunningWindow) {
     InstanceChannel channel;
     ASSERT_TRUE(channel.listen([this](const std::string& url) { return delegate_->open(url); }));
     // The user gave Lumora the library earlier: a hand-off needs access to all of it.
-    auto library = delegate_->dependencyContainer()->resolve<kit::photos::PhotoLibrary>();
-    ASSERT_TRUE(library);
-    bool granted = false;
-    library.value()->requestAuthorization([&granted](kit::photos::AuthorizationStatus) {
-        QMetaObject::invokeMethod(qApp, [&granted] { granted = true; });
-    });
-    ASSERT_TRUE(waitUntil([&] { return granted; }));
-    library.value()->waitUntilIndexed();
+    ASSERT_NO_FATAL_FAILURE(grantWholeLibrary());
 
     QProcess share;
     share.start(QStringLiteral(LUMORA_BINARY),
