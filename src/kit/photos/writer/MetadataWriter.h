@@ -9,19 +9,7 @@
 #include <string>
 #include <variant>
 
-// The photo library's coordinate type when it is built alongside; the writer also builds alone.
-#if __has_include("kit/photos/GeoPoint.h")
 #include "kit/photos/GeoPoint.h"
-#else
-namespace kit::photos {
-struct GeoPoint {
-    double latitude = 0;   // north positive
-    double longitude = 0;  // east positive
-
-    friend bool operator==(const GeoPoint&, const GeoPoint&) = default;
-};
-}  // namespace kit::photos
-#endif
 
 namespace kit::photos {
 
