@@ -1,3 +1,4 @@
+// Kept whole: layout, cell reuse, drag selection and the keyboard focus all read one item geometry.
 #include "kit/ui/CollectionView.h"
 
 #include <QKeyEvent>
