@@ -1,10 +1,9 @@
 // info and index: what the library reads from files, on standard output.
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "kit/photos/writer/MetadataWriter.h"
@@ -24,13 +23,12 @@ using kit::photos::MediaType;
 
 constexpr OptionSpec kJsonOption[] = {{"--json", false}};
 
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
+using Json = nlohmann::json;
 
-void printJson(const QJsonDocument& document) {
-    const QByteArray json = document.toJson(QJsonDocument::Indented);
-    std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);
+// File names are bytes; one that is not UTF-8 is printed with U+FFFD where it is not.
+void printJson(const Json& document) {
+    const std::string json = document.dump(4, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::fwrite(json.data(), 1, json.size(), stdout);
 }
 
 int runInfo(int argc, char** argv) {
@@ -51,7 +49,7 @@ int runInfo(int argc, char** argv) {
     const bool json = arguments.has("--json");
 
     const Selection selection = selectFiles(arguments.operands);
-    QJsonArray objects;
+    Json objects = Json::array();
     const bool succeeded =
         forEachAsset(command, selection, [&](const std::string& name, const Asset& asset) {
             const std::string type(kit::photos::mediaTypeName(asset.mediaType));
@@ -67,16 +65,14 @@ int runInfo(int argc, char** argv) {
                 writesTo = "nowhere (a format Lumora cannot write)";
             }
             if (json) {
-                QJsonObject object;
-                object[QStringLiteral("file")] = QString::fromLocal8Bit(name.c_str());
-                object[QStringLiteral("mediaType")] = text(type);
-                object[QStringLiteral("creationDate")] = text(date);
-                object[QStringLiteral("writesTo")] = text(writesTo);
-                object[QStringLiteral("latitude")] =
-                    asset.location ? QJsonValue(asset.location->latitude) : QJsonValue();
-                object[QStringLiteral("longitude")] =
-                    asset.location ? QJsonValue(asset.location->longitude) : QJsonValue();
-                objects.append(object);
+                Json object = {{"file", name},         {"mediaType", type},
+                               {"creationDate", date}, {"writesTo", writesTo},
+                               {"latitude", nullptr},  {"longitude", nullptr}};
+                if (asset.location) {
+                    object["latitude"] = asset.location->latitude;
+                    object["longitude"] = asset.location->longitude;
+                }
+                objects.push_back(std::move(object));
             } else {
                 const std::string latitude =
                     asset.location ? formatNumber(asset.location->latitude) : "null";
@@ -92,7 +88,7 @@ int runInfo(int argc, char** argv) {
                 [&] { return "info " + asset.path.string() + " is " + asset.localIdentifier; });
             return true;
         });
-    if (json) printJson(QJsonDocument(objects));
+    if (json) printJson(objects);
     return succeeded ? kExitOk : kExitFailed;
 }
 
@@ -160,31 +156,26 @@ int runIndex(int argc, char** argv) {
         [&] { return "index " + folder.string() + ": " + std::to_string(total) + " files"; });
 
     if (arguments.has("--json")) {
-        QJsonObject types;
+        Json types = Json::object();
         for (std::size_t t = 0; t < std::size(kTypes); ++t) {
-            types[text(std::string(kit::photos::mediaTypeName(kTypes[t])))] =
-                static_cast<qint64>(byType[t]);
+            types[std::string(kit::photos::mediaTypeName(kTypes[t]))] =
+                static_cast<std::int64_t>(byType[t]);
         }
-        QJsonArray list;
+        Json list = Json::array();
         for (const AlbumCount& entry : albums) {
-            QJsonObject object;
-            object[QStringLiteral("title")] = text(entry.album.localizedTitle.value_or(""));
-            object[QStringLiteral("type")] = entry.album.type == CollectionType::smartAlbum
-                                                 ? QStringLiteral("smartAlbum")
-                                                 : QStringLiteral("album");
-            object[QStringLiteral("subtype")] = static_cast<qint64>(entry.album.subtype);
-            if (entry.album.type == CollectionType::album) {
-                object[QStringLiteral("folder")] = text(entry.album.folder.string());
-            }
-            object[QStringLiteral("count")] = static_cast<qint64>(entry.count);
-            list.append(object);
+            Json object = {
+                {"title", entry.album.localizedTitle.value_or("")},
+                {"type", entry.album.type == CollectionType::smartAlbum ? "smartAlbum" : "album"},
+                {"subtype", static_cast<std::int64_t>(entry.album.subtype)},
+                {"count", static_cast<std::int64_t>(entry.count)}};
+            if (entry.album.type == CollectionType::album)
+                object["folder"] = entry.album.folder.string();
+            list.push_back(std::move(object));
         }
-        QJsonObject summary;
-        summary[QStringLiteral("folder")] = text(folder.string());
-        summary[QStringLiteral("assets")] = static_cast<qint64>(total);
-        summary[QStringLiteral("mediaTypes")] = types;
-        summary[QStringLiteral("albums")] = list;
-        printJson(QJsonDocument(summary));
+        printJson(Json{{"folder", folder.string()},
+                       {"assets", static_cast<std::int64_t>(total)},
+                       {"mediaTypes", std::move(types)},
+                       {"albums", std::move(list)}});
         return kExitOk;
     }
 
