@@ -218,7 +218,8 @@ void AppDelegate::followAppearance() {
         if (const auto name = defaults.value()->string(appearanceSetting))
             chosen = kit::ui::appearanceNamed(*name);
     }
-    const auto appearance = chosen.value_or(kit::ui::desktopAppearance());
+    // Asks the desktop only when no setting chose: that is a call over the session bus.
+    const auto appearance = chosen ? *chosen : kit::ui::desktopAppearance();
     kit::ui::applyAppearance(appearance);
     SLogger::debug(std::string("Appearance: ") +
                    (appearance == kit::ui::Appearance::dark ? "dark" : "light") +

@@ -33,18 +33,11 @@ std::optional<std::uint32_t> portalColorScheme() {
     return scheme;
 }
 
+// "Adwaita:dark", "Yaru-Dark", "Arc_dark"; not "Darkly".
 bool endsWithDark(std::string_view theme) {
-    constexpr std::string_view kSuffixes[] = {":dark", "-dark", "_dark"};
-    for (std::string_view suffix : kSuffixes) {
-        if (theme.size() < suffix.size()) continue;
-        const auto tail = theme.substr(theme.size() - suffix.size());
-        bool same = true;
-        for (std::size_t i = 0; i < tail.size(); ++i) {
-            const char c = tail[i];
-            const char lower = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-            same = same && lower == suffix[i];
-        }
-        if (same) return true;
+    const QString name = QString::fromUtf8(theme.data(), qsizetype(theme.size()));
+    for (const char* suffix : {":dark", "-dark", "_dark"}) {
+        if (name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive)) return true;
     }
     return false;
 }

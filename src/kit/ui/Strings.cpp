@@ -54,6 +54,22 @@ std::string localizedFormat(std::string_view key, std::int64_t count) {
     return detail::bundledCatalog().localizedFormat(key, count);
 }
 
+std::string localizedFormat(std::string_view key, std::int64_t count, std::int64_t second) {
+    // The count's digits hold no "%", so the second pass sees only the format's own "%2".
+    const std::string format = localizedFormat(key, count);
+    const std::string number = std::to_string(second);
+    std::string text;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '2') {
+            text += number;
+            ++i;
+        } else {
+            text += format[i];
+        }
+    }
+    return text;
+}
+
 std::string localizedFormat(std::string_view key, std::string_view text) {
     return detail::bundledCatalog().localizedFormat(key, text);
 }

@@ -20,6 +20,9 @@ std::string localized(std::string_view key);
 // The key's text with "%1" replaced by the count; the plural form is picked by the count.
 std::string localizedFormat(std::string_view key, std::int64_t count);
 
+// As above, and every "%2" replaced by `second` ("%2 of %1 photos changed").
+std::string localizedFormat(std::string_view key, std::int64_t count, std::int64_t second);
+
 // The key's text with "%1" replaced by the text.
 std::string localizedFormat(std::string_view key, std::string_view text);
 

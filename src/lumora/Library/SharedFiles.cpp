@@ -49,12 +49,16 @@ std::string namesOf(const std::vector<fs::path>& files) {
     return names;
 }
 
-}  // namespace
+struct Described {
+    std::optional<SharedImageInfo> info;
+    kit::photos::MediaType type = kit::photos::MediaType::unknown;
+};
 
-std::optional<SharedImageInfo> sharedImageInfo(const fs::path& file, std::string* error) {
-    const auto fail = [error](std::string reason) -> std::optional<SharedImageInfo> {
+// One read of the file gives both its descriptor and its kind.
+Described describe(const fs::path& file, std::string* error) {
+    const auto fail = [error](std::string reason) -> Described {
         if (error) *error = std::move(reason);
-        return std::nullopt;
+        return {};
     };
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) return fail("no such file");
@@ -70,8 +74,15 @@ std::optional<SharedImageInfo> sharedImageInfo(const fs::path& file, std::string
     sidecar += ".xmp";
     const auto probed = kit::photos::detail::probe(file, sidecar);
     const std::int64_t ms = probed.creationMs.value_or(modificationMs(info));
-    return SharedImageInfo{name,
-                           std::chrono::system_clock::time_point(std::chrono::milliseconds(ms))};
+    return {
+        SharedImageInfo{name, std::chrono::system_clock::time_point(std::chrono::milliseconds(ms))},
+        probed.kind.type};
+}
+
+}  // namespace
+
+std::optional<SharedImageInfo> sharedImageInfo(const fs::path& file, std::string* error) {
+    return describe(file, error).info;
 }
 
 DroppedFiles sortDroppedFiles(const std::vector<fs::path>& files,
@@ -82,11 +93,10 @@ DroppedFiles sortDroppedFiles(const std::vector<fs::path>& files,
 
     DroppedFiles dropped;
     for (const fs::path& file : files) {
-        const auto kind = kit::photos::detail::sniff(file).type;
-        const bool media =
-            kind == kit::photos::MediaType::image || kind == kit::photos::MediaType::video;
-        std::optional<SharedImageInfo> info = media ? sharedImageInfo(file, nullptr) : std::nullopt;
-        if (!info) {
+        Described described = describe(file, nullptr);
+        const bool media = described.type == kit::photos::MediaType::image ||
+                           described.type == kit::photos::MediaType::video;
+        if (!media || !described.info) {
             dropped.notMedia.push_back(file);
             continue;
         }
@@ -94,7 +104,7 @@ DroppedFiles sortDroppedFiles(const std::vector<fs::path>& files,
         bool inside = false;
         for (const fs::path& folder : folders) inside = inside || isInside(real, folder);
         if (inside)
-            dropped.images.push_back(std::move(*info));
+            dropped.images.push_back(std::move(*described.info));
         else
             dropped.outsideLibrary.push_back(file);
     }

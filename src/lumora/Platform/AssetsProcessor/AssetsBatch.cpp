@@ -1,7 +1,6 @@
 #include "lumora/Platform/AssetsProcessor/AssetsBatch.h"
 
 #include <atomic>
-#include <charconv>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -113,27 +112,6 @@ private:
     bool disposed_ = false;
 };
 
-std::string decimal(std::size_t number) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    return std::string(digits, end);
-}
-
-// The key's plural form for `first` with its "%1" replaced by `first` and its "%2" by `second`.
-std::string countFormat(std::string_view key, std::size_t first, std::size_t second) {
-    const std::string format = kit::ui::localizedFormat(key, static_cast<std::int64_t>(first));
-    std::string text;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '2') {
-            text += decimal(second);
-            ++i;
-        } else {
-            text += format[i];
-        }
-    }
-    return text;
-}
-
 }  // namespace
 
 rx::Observable<BatchEvent> runAssetsBatch(std::vector<Asset> assets,
@@ -156,9 +134,11 @@ rx::Observable<BatchEvent> runAssetsBatch(std::vector<Asset> assets,
 }
 
 std::string batchProgressText(BatchProgress progress) {
-    return countFormat("BATCH_PROGRESS", progress.total, progress.done);
+    return kit::ui::localizedFormat("BATCH_PROGRESS", static_cast<std::int64_t>(progress.total),
+                                    static_cast<std::int64_t>(progress.done));
 }
 
 std::string batchCountText(BatchCount count) {
-    return countFormat("BATCH_CHANGED_COUNT", count.total, count.changed);
+    return kit::ui::localizedFormat("BATCH_CHANGED_COUNT", static_cast<std::int64_t>(count.total),
+                                    static_cast<std::int64_t>(count.changed));
 }

@@ -1,7 +1,6 @@
 #include "lumora/Scenes/PhotoLibrary/PhotoLibraryViewModel.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <mutex>
 
@@ -123,34 +122,12 @@ rx::Observable<std::vector<LazyAsset>> gridItems(const FetchResultCollection& fe
         });
 }
 
-std::string decimal(std::size_t number) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    return std::string(digits, end);
-}
-
-// Each "%1" and "%2" of the localized `key`, replaced in one pass.
-std::string localizedFormat(std::string_view key, const std::string& first,
-                            const std::string& second) {
-    const std::string format = kit::ui::localized(key);
-    std::string text;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() &&
-            (format[i + 1] == '1' || format[i + 1] == '2')) {
-            text += format[i + 1] == '1' ? first : second;
-            ++i;
-        } else {
-            text += format[i];
-        }
-    }
-    return text;
-}
-
 std::optional<std::string> indexingText(const kit::photos::IndexingProgress& progress) {
     if (!progress.scanning) return std::nullopt;
     // Until the folders were walked the number of files to read is unknown.
     if (progress.found == 0) return kit::ui::localized("INDEXING_LOOKING");
-    return localizedFormat("INDEXING_PROGRESS", decimal(progress.done), decimal(progress.found));
+    return kit::ui::localizedFormat("INDEXING_PROGRESS", static_cast<std::int64_t>(progress.done),
+                                    static_cast<std::int64_t>(progress.found));
 }
 
 }  // namespace
