@@ -119,6 +119,7 @@ void BatchProgressView::paintEvent(QPaintEvent*) {
     QColor dim = kit::ui::namedColor("black");
     dim.setAlphaF(kDimAlpha);
     painter.fillRect(rect(), dim);
+    // Raised like an alert card, so it stands out from the dimmed screen in dark mode too.
     painter.fillPath(kit::ui::continuousRoundedRect(card_->geometry(), kCardRadius),
-                     kit::ui::namedColor("systemBackground"));
+                     kit::ui::namedColor("tertiarySystemBackground"));
 }
